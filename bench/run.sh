@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Runs every benchmark and prints its figures. Not part of `make test`.
+set -euo pipefail
+cd "$(dirname "$0")"
+echo "== interface: first-screen size =="
+node interface-size.mjs
+echo
+echo "== service: GET /api/v1/auth/status vs nginx =="
+bash service.sh
+echo
+echo "== desktop shell: start-up time and memory =="
+xvfb-run -a -s "-screen 0 1600x1000x24" bash shell.sh

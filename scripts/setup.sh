@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Installs everything the build, the run and the tests need. Idempotent and quiet
+# when nothing is missing. Runs as root on Debian 12.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+APT_PACKAGES=(
+  build-essential cmake pkg-config git ca-certificates
+  libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev
+  libbrotli-dev nlohmann-json3-dev libsqlite3-dev libssl-dev libsodium-dev
+  libcpp-httplib-dev libgtest-dev googletest
+  nodejs npm
+  xvfb xauth webkit2gtk-driver chromium
+  clang-format
+)
+
+missing=()
+for p in "${APT_PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+# A machine may carry its own Node.js outside dpkg; keep it when new enough.
+if command -v node >/dev/null 2>&1 && command -v npm >/dev/null 2>&1; then
+  missing=("${missing[@]/nodejs/}")
+  missing=("${missing[@]/npm/}")
+fi
+filtered=()
+for p in "${missing[@]}"; do [[ -n "$p" ]] && filtered+=("$p"); done
+
+if ((${#filtered[@]})); then
+  echo "setup: installing ${filtered[*]}" >&2
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${filtered[@]}" >/dev/null
+fi
+
+# Interface packages: reinstall only when the lock file changed since the last install.
+stamp=node_modules/.setup-stamp
+if [[ ! -f "$stamp" ]] || ! cmp -s package-lock.json "$stamp"; then
+  npm ci --no-audit --no-fund --loglevel=error
+  cp package-lock.json "$stamp"
+fi

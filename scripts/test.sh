@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Runs every test: C++ unit tests, interface unit tests, end-to-end tests in Chromium against
+# the real service, and the desktop program in a real window under Xvfb.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+export PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1
+
+step() { printf '\n== %s ==\n' "$1"; }
+
+step "C++ unit tests"
+ctest --test-dir build --output-on-failure -j 2
+
+step "interface unit tests"
+npx vitest run --config vitest.config.ts
+
+step "end-to-end tests (Chromium, web edition)"
+npx playwright test --config tests/e2e/playwright.config.ts
+
+step "desktop tests (Xvfb)"
+xvfb-run -a -s "-screen 0 1600x1000x24" npx vitest run --config tests/desktop/vitest.config.ts
+
+printf '\nmake test: all suites passed\n'

@@ -1,0 +1,46 @@
+// The assembled service: settings, data directory, store (migrated), routes of every resource
+// module, the web edition and the HTTP server.
+#pragma once
+
+#include <memory>
+
+#include "app/services.h"
+#include "common/log.h"
+#include "http/router.h"
+#include "http/server.h"
+#include "settings/settings.h"
+#include "store/database.h"
+#include "web/static_site.h"
+
+namespace lx {
+
+class Application {
+ public:
+  // Prepares the data directory, opens and migrates the store and registers every route.
+  // Throws on a store, TLS or directory failure.
+  Application(Settings settings, Log& log);
+  ~Application();
+
+  // Binds the configured address; returns the port (useful with port 0).
+  int bind();
+  // Serves until stop(); returns once the requests in progress have finished.
+  void run();
+  void stop();
+
+  http::Router& router() { return router_; }
+  store::Database& database() { return *database_; }
+
+ private:
+  Settings settings_;
+  Log& log_;
+  std::unique_ptr<store::Database> database_;
+  Services services_;
+  http::Router router_;
+  web::StaticSite site_;
+  std::unique_ptr<http::HttpServer> server_;
+};
+
+// Every resource module's routes; the one place where a new module is added.
+void registerRoutes(http::Router& router, Services& services);
+
+}  // namespace lx

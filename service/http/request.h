@@ -1,0 +1,56 @@
+// What a handler receives: the request's method, decoded path, path parameters, query, headers,
+// body (already checked against the route's size and content-type rules) and request id.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "http/reply.h"
+
+namespace httplib {
+struct Request;
+}
+
+namespace lx::http {
+
+using PathParams = std::vector<std::pair<std::string, std::string>>;
+
+class Request {
+ public:
+  Request(const httplib::Request& raw, std::string requestId, PathParams params, std::string body);
+
+  const std::string& method() const;
+  const std::string& path() const;  // percent-decoded, without the query
+  const std::string& requestId() const { return requestId_; }
+  const std::string& remoteAddress() const;
+
+  // A `{name}` segment of the route's pattern.
+  const std::string& param(std::string_view name) const;
+  // The first value of a query parameter, or every value (`status[]=a&status[]=b`).
+  std::optional<std::string> query(std::string_view name) const;
+  std::vector<std::string> queryAll(std::string_view name) const;
+  std::optional<std::string> header(std::string_view name) const;
+
+  const std::string& body() const { return body_; }
+  // The body parsed as JSON; throws ApiError INVALID_JSON when it is not.
+  const nlohmann::json& json() const;
+
+  // Headers added to whatever this request is answered with, errors included (cookies).
+  void addResponseHeader(std::string name, std::string value);
+  const HeaderList& responseHeaders() const { return responseHeaders_; }
+
+ private:
+  const httplib::Request& raw_;
+  std::string requestId_;
+  PathParams params_;
+  std::string body_;
+  mutable std::optional<nlohmann::json> json_;
+  HeaderList responseHeaders_;
+};
+
+}  // namespace lx::http

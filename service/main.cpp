@@ -1,0 +1,65 @@
+// zo-zoradovu-service: the workbench's reference service.
+#include <pthread.h>
+
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+#include <thread>
+
+#include "app/application.h"
+#include "settings/settings.h"
+
+namespace {
+
+constexpr const char* kVersion = "0.0.1-alpha.1";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // SIGINT and SIGTERM are taken by one watcher thread; every other thread blocks them.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+  std::signal(SIGPIPE, SIG_IGN);
+
+  const lx::Environment env = lx::processEnvironment();
+  lx::CommandLine commandLine;
+  try {
+    commandLine = lx::parseCommandLine(std::vector<std::string>(argv + 1, argv + argc), env);
+  } catch (const lx::SettingsError& error) {
+    std::cerr << "zo-zoradovu-service: " << error.what() << "\n(see --help)\n";
+    return 2;
+  }
+  if (commandLine.action == lx::CommandLine::Action::ShowHelp) {
+    std::cout << lx::helpText(env);
+    return 0;
+  }
+  if (commandLine.action == lx::CommandLine::Action::ShowVersion) {
+    std::cout << "zo-zoradovu-service " << kVersion << "\n";
+    return 0;
+  }
+
+  lx::Log log;
+  try {
+    lx::Application app(std::move(commandLine.settings), log);
+    app.bind();
+    std::thread watcher([&] {
+      int signal = 0;
+      sigwait(&stopSignals, &signal);
+      log.info(std::string("stopping on ") + (signal == SIGINT ? "SIGINT" : "SIGTERM") +
+               ": finishing requests in progress");
+      app.stop();
+    });
+    app.run();
+    // When serving ended on its own, wake the watcher so that it can be joined.
+    pthread_kill(watcher.native_handle(), SIGTERM);
+    watcher.join();
+    log.info("stopped");
+  } catch (const std::exception& error) {
+    log.error(std::string("cannot start: ") + error.what());
+    return 1;
+  }
+  return 0;
+}

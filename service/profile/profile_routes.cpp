@@ -1,0 +1,14 @@
+#include "profile/profile_routes.h"
+
+#include "store/platform_profile_store.h"
+
+namespace lx::profile {
+
+void registerProfileRoutes(http::Router& router, Services& services) {
+  router.get("/api/v1/public/platform-profile", [&services](http::Request&) {
+    auto connection = services.database.connect();
+    return http::Reply::json(toJson(store::PlatformProfileStore(*connection).load()));
+  });
+}
+
+}  // namespace lx::profile

@@ -1,0 +1,305 @@
+#include "settings/settings.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <thread>
+
+#ifndef LX_WEB_DIST_DEFAULT
+#define LX_WEB_DIST_DEFAULT "dist"
+#endif
+
+namespace lx {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kAppDirName = "zo-zoradovu-service";
+constexpr unsigned kMaxThreads = 1024;
+
+// Where a value came from; relative paths from the config file are taken relative to it.
+struct Source {
+  std::string description;  // "--listen", "LX_LISTEN", "service.json key \"listen\""
+  fs::path baseDir;         // for relative paths
+};
+
+struct SettingSpec {
+  std::string_view flag;  // without the leading dashes
+  std::string_view env;
+  std::string_view key;  // in the config file
+  std::string_view valueName;
+  std::string_view help;
+  std::function<std::string(const Environment&)> defaultValue;  // empty: none
+  std::function<void(Settings&, const std::string& value, const Source&)> apply;
+};
+
+fs::path xdgDir(const Environment& env, const std::string& variable, const char* fallback) {
+  if (auto dir = env(variable); dir && fs::path(*dir).is_absolute()) return *dir;
+  const fs::path home = env("HOME").value_or(".");
+  return home / fallback;
+}
+
+fs::path defaultDataDir(const Environment& env) {
+  return xdgDir(env, "XDG_DATA_HOME", ".local/share") / kAppDirName;
+}
+
+fs::path defaultConfigFile(const Environment& env) {
+  return xdgDir(env, "XDG_CONFIG_HOME", ".config") / kAppDirName / "service.json";
+}
+
+[[noreturn]] void invalid(const std::string& value, const Source& source,
+                          std::string_view expected) {
+  throw SettingsError("invalid value \"" + value + "\" for " + source.description + ": " +
+                      std::string(expected));
+}
+
+fs::path toPath(const std::string& value, const Source& source) {
+  if (value.empty()) invalid(value, source, "expected a path");
+  return (source.baseDir / value).lexically_normal();
+}
+
+std::optional<unsigned long long> toNumber(std::string_view text) {
+  unsigned long long number = 0;
+  const auto* end = text.data() + text.size();
+  auto [next, error] = std::from_chars(text.data(), end, number);
+  if (text.empty() || error != std::errc{} || next != end) return std::nullopt;
+  return number;
+}
+
+const std::vector<SettingSpec>& settingSpecs() {
+  static const std::vector<SettingSpec> specs = {
+      {"listen", "LX_LISTEN", "listen", "ADDRESS",
+       "address to listen on: host:port, or [ipv6]:port",
+       [](auto&) { return std::string("127.0.0.1:8787"); },
+       [](Settings& s, const std::string& v, const Source& src) {
+         auto address = ListenAddress::parse(v);
+         if (!address) invalid(v, src, "expected host:port such as 127.0.0.1:8787 or [::1]:8787");
+         s.listen = *address;
+       }},
+      {"data", "LX_DATA_DIR", "data", "DIR", "data directory (store and keys)",
+       [](const Environment& env) { return defaultDataDir(env).string(); },
+       [](Settings& s, const std::string& v, const Source& src) { s.dataDir = toPath(v, src); }},
+      {"web", "LX_WEB_DIR", "web", "DIR", "built interface served as the web edition",
+       [](auto&) { return std::string(LX_WEB_DIST_DEFAULT); },
+       [](Settings& s, const std::string& v, const Source& src) { s.webDir = toPath(v, src); }},
+      {"config", "LX_CONFIG", "", "FILE", "JSON settings file (a missing default file is fine)",
+       [](const Environment& env) { return defaultConfigFile(env).string(); },
+       [](Settings& s, const std::string& v, const Source& src) { s.configFile = toPath(v, src); }},
+      {"tls-cert", "LX_TLS_CERT", "tlsCert", "FILE",
+       "TLS certificate chain (PEM); with --tls-key serves HTTPS",
+       [](auto&) { return std::string(); },
+       [](Settings& s, const std::string& v, const Source& src) {
+         s.tlsCert = v.empty() ? fs::path{} : toPath(v, src);
+       }},
+      {"tls-key", "LX_TLS_KEY", "tlsKey", "FILE", "TLS private key (PEM)",
+       [](auto&) { return std::string(); },
+       [](Settings& s, const std::string& v, const Source& src) {
+         s.tlsKey = v.empty() ? fs::path{} : toPath(v, src);
+       }},
+      {"max-body", "LX_MAX_BODY", "maxBody", "BYTES", "largest accepted request body in bytes",
+       [](auto&) { return std::to_string(16u << 20); },
+       [](Settings& s, const std::string& v, const Source& src) {
+         auto bytes = toNumber(v);
+         if (!bytes || *bytes < 1024 || *bytes > (1ull << 32)) {
+           invalid(v, src, "expected a whole number of bytes from 1024 to 4294967296");
+         }
+         s.maxBody = static_cast<std::size_t>(*bytes);
+       }},
+      {"threads", "LX_THREADS", "threads", "N",
+       "worker threads (each serves one connection at a time)",
+       [](auto&) { return std::to_string(defaultThreadCount()); },
+       [](Settings& s, const std::string& v, const Source& src) {
+         auto count = toNumber(v);
+         if (!count || *count < 1 || *count > kMaxThreads) {
+           invalid(v, src, "expected a whole number from 1 to " + std::to_string(kMaxThreads));
+         }
+         s.threads = static_cast<unsigned>(*count);
+       }},
+  };
+  return specs;
+}
+
+const SettingSpec* findFlag(std::string_view flag) {
+  for (const auto& spec : settingSpecs()) {
+    if (spec.flag == flag) return &spec;
+  }
+  return nullptr;
+}
+
+// Reads the config file into key → text value. A number counts as its decimal text.
+std::map<std::string, std::string> readConfigFile(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw SettingsError("cannot read the config file " + file.string());
+  std::stringstream content;
+  content << in.rdbuf();
+  const auto json = nlohmann::json::parse(content.str(), nullptr, false);
+  if (json.is_discarded() || !json.is_object()) {
+    throw SettingsError("the config file " + file.string() + " is not a JSON object");
+  }
+  std::map<std::string, std::string> values;
+  for (const auto& [key, value] : json.items()) {
+    const bool known =
+        std::any_of(settingSpecs().begin(), settingSpecs().end(),
+                    [&](const auto& spec) { return !spec.key.empty() && spec.key == key; });
+    if (!known)
+      throw SettingsError("unknown key \"" + key + "\" in the config file " + file.string());
+    if (value.is_string()) {
+      values[key] = value.get<std::string>();
+    } else if (value.is_number_unsigned()) {
+      values[key] = value.dump();
+    } else {
+      throw SettingsError("the key \"" + key + "\" in the config file " + file.string() +
+                          " must be a text or a whole number");
+    }
+  }
+  return values;
+}
+
+}  // namespace
+
+std::optional<ListenAddress> ListenAddress::parse(std::string_view text) {
+  const auto colon = text.rfind(':');
+  if (colon == std::string_view::npos) return std::nullopt;
+  std::string_view host = text.substr(0, colon);
+  const auto port = toNumber(text.substr(colon + 1));
+  if (!port || *port > 65535) return std::nullopt;
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
+    host = host.substr(1, host.size() - 2);
+    if (host.find(':') == std::string_view::npos) return std::nullopt;
+  } else if (host.find_first_of("[]:") != std::string_view::npos) {
+    return std::nullopt;  // a bare IPv6 address needs brackets
+  }
+  const bool plain = std::all_of(host.begin(), host.end(), [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '.' ||
+           c == '-' || c == ':' || c == '%' || c == '_';
+  });
+  if (host.empty() || !plain) return std::nullopt;
+  return ListenAddress{std::string(host), static_cast<std::uint16_t>(*port)};
+}
+
+std::string ListenAddress::text() const {
+  const bool ipv6 = host.find(':') != std::string::npos;
+  return (ipv6 ? "[" + host + "]" : host) + ":" + std::to_string(port);
+}
+
+unsigned defaultThreadCount() {
+  // Connections are served one per thread for as long as they stay open, so the pool is sized
+  // for concurrent connections (browser tabs, the desktop program, agents), not for cores.
+  return std::max(64u, 8 * std::thread::hardware_concurrency());
+}
+
+Environment processEnvironment() {
+  return [](const std::string& name) -> std::optional<std::string> {
+    const char* value = std::getenv(name.c_str());
+    if (value == nullptr || *value == '\0') return std::nullopt;
+    return std::string(value);
+  };
+}
+
+CommandLine parseCommandLine(const std::vector<std::string>& args, const Environment& env) {
+  CommandLine result;
+  std::map<std::string_view, std::string> flags;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--help" || arg == "-h") {
+      result.action = CommandLine::Action::ShowHelp;
+      return result;
+    }
+    if (arg == "--version") {
+      result.action = CommandLine::Action::ShowVersion;
+      return result;
+    }
+    if (arg.rfind("--", 0) != 0) throw SettingsError("unexpected argument \"" + arg + "\"");
+    const auto equals = arg.find('=');
+    const std::string name =
+        arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
+    const SettingSpec* spec = findFlag(name);
+    if (spec == nullptr) throw SettingsError("unknown option --" + name + " (see --help)");
+    if (equals != std::string::npos) {
+      flags[spec->flag] = arg.substr(equals + 1);
+    } else if (i + 1 < args.size()) {
+      flags[spec->flag] = args[++i];
+    } else {
+      throw SettingsError("the option --" + name + " needs a value");
+    }
+  }
+
+  const fs::path cwd = fs::current_path();
+  auto flagSource = [&](const SettingSpec& spec) {
+    return Source{"--" + std::string(spec.flag), cwd};
+  };
+  auto envSource = [&](const SettingSpec& spec) { return Source{std::string(spec.env), cwd}; };
+
+  // The config file's own location: flag, else variable, else the default (which may be absent).
+  Settings& settings = result.settings;
+  const SettingSpec& configSpec = *findFlag("config");
+  bool configExplicit = true;
+  if (auto it = flags.find("config"); it != flags.end()) {
+    configSpec.apply(settings, it->second, flagSource(configSpec));
+  } else if (auto value = env(std::string(configSpec.env))) {
+    configSpec.apply(settings, *value, envSource(configSpec));
+  } else {
+    settings.configFile = defaultConfigFile(env);
+    configExplicit = false;
+  }
+  std::map<std::string, std::string> fileValues;
+  if (configExplicit || fs::exists(settings.configFile)) {
+    fileValues = readConfigFile(settings.configFile);
+  }
+  const Source fileSource{"", settings.configFile.parent_path()};
+
+  for (const auto& spec : settingSpecs()) {
+    if (spec.flag == "config") continue;
+    if (auto it = flags.find(spec.flag); it != flags.end()) {
+      spec.apply(settings, it->second, flagSource(spec));
+    } else if (auto value = env(std::string(spec.env))) {
+      spec.apply(settings, *value, envSource(spec));
+    } else if (auto it = fileValues.find(std::string(spec.key)); it != fileValues.end()) {
+      Source source = fileSource;
+      source.description = "\"" + std::string(spec.key) + "\" in " + settings.configFile.string();
+      spec.apply(settings, it->second, source);
+    } else {
+      spec.apply(settings, spec.defaultValue(env),
+                 Source{"the default of --" + std::string(spec.flag), cwd});
+    }
+  }
+
+  if (settings.tlsCert.empty() != settings.tlsKey.empty()) {
+    throw SettingsError("--tls-cert and --tls-key must be given together");
+  }
+  for (const auto& file : {settings.tlsCert, settings.tlsKey}) {
+    std::error_code error;
+    if (!file.empty() && !fs::is_regular_file(file, error)) {
+      throw SettingsError("the TLS file " + file.string() + " does not exist");
+    }
+  }
+  return result;
+}
+
+std::string helpText(const Environment& env) {
+  std::string text =
+      "Usage: zo-zoradovu-service [options]\n\n"
+      "Serves the workbench API under /api/v1 and the web edition.\n"
+      "Each setting comes from its option, else its environment variable, else the config\n"
+      "file, else its default.\n\nOptions:\n";
+  for (const auto& spec : settingSpecs()) {
+    text += "  --" + std::string(spec.flag) + " " + std::string(spec.valueName) + "\n";
+    text += "      " + std::string(spec.help) + "\n";
+    text += "      environment " + std::string(spec.env);
+    if (!spec.key.empty()) text += ", config key \"" + std::string(spec.key) + "\"";
+    const std::string byDefault = spec.defaultValue(env);
+    text += "; default " + (byDefault.empty() ? std::string("none") : byDefault) + "\n";
+  }
+  text +=
+      "  --help       show this text\n"
+      "  --version    show the version\n";
+  return text;
+}
+
+}  // namespace lx

@@ -1,0 +1,63 @@
+// The service's settings. Each comes from its command-line flag, else its LX_… environment
+// variable, else the JSON config file, else its default.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lx {
+
+struct ListenAddress {
+  std::string host;  // an IPv4 address, an IPv6 address without brackets, or a host name
+  std::uint16_t port = 0;
+
+  // "127.0.0.1:8787", "[::1]:8787"; port 0 asks the system for a free port.
+  static std::optional<ListenAddress> parse(std::string_view text);
+  std::string text() const;
+};
+
+struct Settings {
+  ListenAddress listen{"127.0.0.1", 8787};
+  std::filesystem::path dataDir;     // store and keys
+  std::filesystem::path webDir;      // the built interface (web edition)
+  std::filesystem::path configFile;  // where the settings file was looked for
+  std::filesystem::path tlsCert;     // both empty: plain HTTP
+  std::filesystem::path tlsKey;
+  std::size_t maxBody = 16u << 20;  // bytes of one request body
+  unsigned threads = 0;             // worker threads, one per open connection at a time
+
+  bool tls() const { return !tlsCert.empty(); }
+};
+
+// A setting with a value that cannot be used; the message names the setting and its source.
+class SettingsError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Looks up an environment variable; empty values count as unset.
+using Environment = std::function<std::optional<std::string>(const std::string& name)>;
+Environment processEnvironment();
+
+struct CommandLine {
+  enum class Action { Run, ShowHelp, ShowVersion };
+  Action action = Action::Run;
+  Settings settings;
+};
+
+// `args` excludes the program name. Throws SettingsError.
+CommandLine parseCommandLine(const std::vector<std::string>& args, const Environment& env);
+
+// The --help text, listing every setting with its flag, variable, config key and default.
+std::string helpText(const Environment& env);
+
+unsigned defaultThreadCount();
+
+}  // namespace lx

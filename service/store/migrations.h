@@ -1,0 +1,26 @@
+// Numbered schema migrations. Each runs once, in its own transaction, and is recorded in the
+// `schema_migrations` table; a store already at a version skips it.
+#pragma once
+
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "store/database.h"
+
+namespace lx::store {
+
+struct Migration {
+  int version;            // 1, 2, 3, … without gaps; never renumber or edit a released one
+  std::string_view name;  // what it does, for people reading the table
+  std::string_view sql;   // dialect-neutral where possible
+};
+
+// The service's schema, oldest first.
+std::span<const Migration> serviceMigrations();
+
+// Applies every migration that the store has not recorded yet and returns how many ran.
+// Throws StoreError when the store was written by a newer service (an unknown version).
+int migrate(Connection& connection, std::span<const Migration> migrations);
+
+}  // namespace lx::store

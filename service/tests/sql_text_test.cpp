@@ -1,0 +1,54 @@
+#include <gtest/gtest.h>
+
+#include "store/sql_text.h"
+#include "store/sqlite_database.h"
+#include "tests/test_support.h"
+
+namespace lx::store {
+namespace {
+
+TEST(SqlTextTest, EscapesLikeWildcards) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"plain", "plain"},     {"100%", "100\\%"}, {"a_b", "a\\_b"},           {"C:\\x", "C:\\\\x"},
+      {"%_\\", "\\%\\_\\\\"}, {"", ""},           {"区服_1%", "区服\\_1\\%"},
+  };
+  for (const auto& [text, escaped] : cases) {
+    EXPECT_EQ(escapeLike(text), escaped) << text;
+  }
+  EXPECT_EQ(likeContains("5%"), "%5\\%%");
+  EXPECT_EQ(likePrefix("a_"), "a\\_%");
+}
+
+TEST(SqlTextTest, EscapedPatternsMatchLiterallyInTheStore) {
+  testing::TempDir dir;
+  SqliteDatabase database(dir.path() / "store.db", 1);
+  auto connection = database.connect();
+  connection->executeScript("CREATE TABLE names (name TEXT NOT NULL)");
+  for (const char* name : {"100% 正品", "1000 正品", "a_b", "axb", "back\\slash"}) {
+    connection->execute("INSERT INTO names (name) VALUES (?)", name);
+  }
+  auto matches = [&](std::string_view search) {
+    std::vector<std::string> names;
+    auto query = connection->prepare("SELECT name FROM names WHERE name " +
+                                     std::string(connection->dialect().caseInsensitiveLike) +
+                                     " ? " + std::string(kLikeEscapeClause) + " ORDER BY name");
+    query.bind(likeContains(search));
+    while (query.next()) names.push_back(query.row().text(0));
+    return names;
+  };
+  EXPECT_EQ(matches("100%"), std::vector<std::string>{"100% 正品"});
+  EXPECT_EQ(matches("a_b"), std::vector<std::string>{"a_b"});
+  EXPECT_EQ(matches("\\"), std::vector<std::string>{"back\\slash"});
+  EXPECT_EQ(matches("正品").size(), 2u);
+}
+
+TEST(SqlTextTest, ColumnMapOnlyKnowsItsNames) {
+  const ColumnMap sortable{{"createdAt", "created_at"}, {"price", "sale_price_cents"}};
+  EXPECT_EQ(sortable.orderBy("price", SortDirection::Descending), "ORDER BY sale_price_cents DESC");
+  EXPECT_EQ(sortable.orderBy("createdAt", SortDirection::Ascending), "ORDER BY created_at ASC");
+  EXPECT_EQ(sortable.orderBy("name; DROP TABLE x", SortDirection::Ascending), std::nullopt);
+  EXPECT_EQ(sortable.column("created_at"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace lx::store

@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "store/data_dir.h"
+#include "store/migrations.h"
+#include "store/platform_profile_store.h"
+#include "store/sqlite_database.h"
+#include "tests/test_support.h"
+
+namespace lx::store {
+namespace {
+
+std::int64_t count(Connection& connection, const std::string& sql) {
+  auto query = connection.prepare(sql);
+  return query.next() ? query.row().integer(0) : -1;
+}
+
+TEST(StoreTest, DataDirectoryIsCreatedForTheOwnerOnly) {
+  testing::TempDir dir;
+  const auto data = dir.path() / "nested" / "data";
+  preparePrivateDirectory(data);
+  struct stat info {};
+  ASSERT_EQ(::stat(data.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  EXPECT_NO_THROW(preparePrivateDirectory(data));  // a second start finds it in place
+}
+
+TEST(StoreTest, MigrationsRunOnceAndDataSurvivesReopening) {
+  testing::TempDir dir;
+  const auto file = dir.path() / "service.db";
+  {
+    SqliteDatabase database(file, 2);
+    auto connection = database.connect();
+    EXPECT_EQ(migrate(*connection, serviceMigrations()),
+              static_cast<int>(serviceMigrations().size()));
+    EXPECT_EQ(migrate(*connection, serviceMigrations()), 0);
+
+    PlatformProfileStore profiles(*connection);
+    auto profile = profiles.load();
+    EXPECT_EQ(profile.name, "砺星号商工作台");
+    profile.phone = "400-000-0000";
+    profile.registrationOpen = true;
+    profiles.save(profile);
+  }
+  SqliteDatabase reopened(file, 2);
+  auto connection = reopened.connect();
+  EXPECT_EQ(migrate(*connection, serviceMigrations()), 0);
+  EXPECT_EQ(count(*connection, "SELECT COUNT(*) FROM schema_migrations"),
+            static_cast<std::int64_t>(serviceMigrations().size()));
+  const auto profile = PlatformProfileStore(*connection).load();
+  EXPECT_EQ(profile.phone, "400-000-0000");
+  EXPECT_TRUE(profile.registrationOpen);
+  EXPECT_EQ(count(*connection, "PRAGMA foreign_keys"), 1);
+  EXPECT_EQ(
+      count(*connection, "SELECT COUNT(*) FROM pragma_journal_mode WHERE journal_mode = 'wal'"), 1);
+}
+
+TEST(StoreTest, FailingMigrationLeavesNoTrace) {
+  testing::TempDir dir;
+  SqliteDatabase database(dir.path() / "service.db", 1);
+  auto connection = database.connect();
+  const Migration migrations[] = {
+      {1, "first", "CREATE TABLE first (id TEXT PRIMARY KEY)"},
+      {2, "broken", "CREATE TABLE second (id TEXT PRIMARY KEY); INSERT INTO nowhere VALUES (1)"},
+  };
+  EXPECT_THROW(migrate(*connection, migrations), StoreError);
+  EXPECT_EQ(count(*connection, "SELECT MAX(version) FROM schema_migrations"), 1);
+  EXPECT_EQ(count(*connection, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'second'"), 0);
+
+  // A service older than the store refuses to run on it.
+  EXPECT_THROW(migrate(*connection, std::span(migrations, 0)), StoreError);
+}
+
+TEST(StoreTest, TransactionsRollBackUnlessCommitted) {
+  testing::TempDir dir;
+  SqliteDatabase database(dir.path() / "service.db", 2);
+  {
+    auto connection = database.connect();
+    connection->executeScript("CREATE TABLE notes (id TEXT PRIMARY KEY, body TEXT)");
+    {
+      Transaction transaction(*connection);
+      connection->execute("INSERT INTO notes (id, body) VALUES (?, ?)", "a", "kept");
+      transaction.commit();
+    }
+    {
+      Transaction transaction(*connection);
+      connection->execute("INSERT INTO notes (id, body) VALUES (?, ?)", "b", "dropped");
+    }
+    EXPECT_THROW(connection->execute("INSERT INTO notes (id, body) VALUES (?, ?)", "a", "again"),
+                 StoreError);
+    // A lease given back inside a transaction does not hand the next borrower that transaction.
+    connection->prepare("BEGIN").run();
+    connection->execute("INSERT INTO notes (id, body) VALUES (?, ?)", "c", "abandoned");
+  }
+  auto connection = database.connect();
+  EXPECT_EQ(count(*connection, "SELECT COUNT(*) FROM notes"), 1);
+  auto row = connection->prepare("SELECT body, NULL FROM notes WHERE id = ?");
+  ASSERT_TRUE(row.bind(std::string("a")).next());
+  EXPECT_EQ(row.row().text(0), "kept");
+  EXPECT_EQ(row.row().optionalText(1), std::nullopt);
+}
+
+}  // namespace
+}  // namespace lx::store

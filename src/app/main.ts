@@ -1,0 +1,12 @@
+import { createApp } from 'vue'
+import { createPinia } from 'pinia'
+import '@/ui/styles.css'
+import { createAppRouter, installAuthExpiryHandler } from '@/client/router'
+import App from './App.vue'
+
+const app = createApp(App)
+app.use(createPinia())
+const router = createAppRouter()
+installAuthExpiryHandler(router)
+app.use(router)
+app.mount('#app')

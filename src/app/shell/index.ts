@@ -1,0 +1,3 @@
+export { invoke, isDesktopShell, platformName, shellSettings, WEB_PLATFORM } from './bridge'
+export type { ShellGlobal, ShellSettings } from './bridge'
+export type { ShellArgs, ShellInvoke, ShellOp } from './ops'

@@ -1,0 +1,6 @@
+export { useSessionBootstrap } from './bootstrap'
+export type { BootstrapPhase, InitializeOptions } from './bootstrap'
+export { workspaceOf } from './identity'
+export type { CompanyProfile, Identity, Workspace } from './identity'
+export { bootstrapWiring, resetBootstrapWiring, setBootstrapWiring } from './wiring'
+export type { BootstrapWiring } from './wiring'

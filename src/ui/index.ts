@@ -1,0 +1,8 @@
+export { default as Button } from './Button.vue'
+export { default as Toaster } from './Toaster.vue'
+export { default as Tooltip } from './Tooltip.vue'
+export { default as TooltipProvider } from './TooltipProvider.vue'
+export { notify } from './toast'
+export type { NotifyOptions } from './toast'
+export { TOOLTIP_DELAY_MS } from './tooltip'
+export { default as BrandMark } from './BrandMark.vue'

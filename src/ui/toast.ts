@@ -1,0 +1,17 @@
+import { toast } from 'vue-sonner'
+
+export interface NotifyOptions {
+  /** A toast with the same id replaces the earlier one. */
+  id?: string | number
+  description?: string
+  duration?: number
+}
+
+/** The one place that talks to the toast library; screens and the request layer use these. */
+export const notify = {
+  success: (text: string, options?: NotifyOptions) => toast.success(text, options),
+  error: (text: string, options?: NotifyOptions) => toast.error(text, options),
+  info: (text: string, options?: NotifyOptions) => toast.info(text, options),
+  warning: (text: string, options?: NotifyOptions) => toast.warning(text, options),
+  dismiss: (id?: string | number) => toast.dismiss(id),
+}

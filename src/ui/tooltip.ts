@@ -1,0 +1,2 @@
+/** Tooltips open after the pointer has rested this long. */
+export const TOOLTIP_DELAY_MS = 300

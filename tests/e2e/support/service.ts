@@ -1,0 +1,80 @@
+import { spawn, type ChildProcess } from 'node:child_process'
+import { mkdtempSync, rmSync } from 'node:fs'
+import { createServer } from 'node:net'
+import { tmpdir } from 'node:os'
+import { join, resolve } from 'node:path'
+
+const repo = resolve(__dirname, '../../..')
+export const serviceBinary = join(repo, 'build/bin/zo-zoradovu-service')
+export const webDir = join(repo, 'dist')
+
+/** Finds a loopback port that is free right now. */
+export async function freePort(): Promise<number> {
+  return new Promise((done, fail) => {
+    const server = createServer()
+    server.once('error', fail)
+    server.listen(0, '127.0.0.1', () => {
+      const address = server.address()
+      const port = typeof address === 'object' && address ? address.port : 0
+      server.close(() => done(port))
+    })
+  })
+}
+
+/** One reference service on a scratch store; `stop` and `start` keep the port and the store. */
+export class TestService {
+  readonly dataDir = mkdtempSync(join(tmpdir(), 'lx-e2e-'))
+  private process: ChildProcess | null = null
+  private log = ''
+
+  private constructor(readonly port: number) {}
+
+  static async start(): Promise<TestService> {
+    const service = new TestService(await freePort())
+    await service.start()
+    return service
+  }
+
+  get origin(): string {
+    return `http://127.0.0.1:${this.port}`
+  }
+
+  async start(): Promise<void> {
+    const child = spawn(
+      serviceBinary,
+      ['--listen', `127.0.0.1:${this.port}`, '--data', this.dataDir, '--web', webDir],
+      { stdio: ['ignore', 'ignore', 'pipe'] },
+    )
+    child.stderr?.on('data', (chunk: Buffer) => {
+      this.log = (this.log + chunk.toString()).slice(-20_000)
+    })
+    this.process = child
+    const deadline = Date.now() + 10_000
+    while (Date.now() < deadline) {
+      if (child.exitCode !== null) break
+      try {
+        const answer = await fetch(`${this.origin}/api/v1/auth/status`)
+        if (answer.ok) return
+      } catch {
+        // not listening yet
+      }
+      await new Promise((r) => setTimeout(r, 50))
+    }
+    throw new Error(`service did not start on ${this.origin}\n${this.log}`)
+  }
+
+  async stop(): Promise<void> {
+    const child = this.process
+    this.process = null
+    if (!child || child.exitCode !== null) return
+    await new Promise<void>((done) => {
+      child.once('exit', () => done())
+      child.kill('SIGTERM')
+    })
+  }
+
+  async dispose(): Promise<void> {
+    await this.stop()
+    rmSync(this.dataDir, { recursive: true, force: true })
+  }
+}
