@@ -5,12 +5,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 APT_PACKAGES=(
-  build-essential cmake pkg-config git ca-certificates
+  build-essential cmake pkg-config git ca-certificates curl
   libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev
   libbrotli-dev nlohmann-json3-dev libsqlite3-dev libssl-dev libsodium-dev
   libcpp-httplib-dev libgtest-dev googletest
   nodejs npm
-  xvfb xauth webkit2gtk-driver chromium
+  xvfb xauth x11-utils webkit2gtk-driver chromium fonts-noto-cjk
   clang-format
 )
 

@@ -26,7 +26,7 @@ test.describe('web edition start-up', () => {
     const answer = await page.goto(`${service.origin}/accounts`)
     expect(answer?.status()).toBe(200)
     expect(answer?.headers()['content-type']).toContain('text/html')
-    await expect(page).toHaveURL(/\/login\?redirect=%2Faccounts/)
+    await expect(page).toHaveURL(/\/login\?redirect=(%2F|\/)accounts$/)
     await expect(page.getByRole('heading', { name: '登录' })).toBeVisible()
   })
 })

@@ -4,7 +4,7 @@ import { createServer } from 'node:net'
 import { tmpdir } from 'node:os'
 import { join, resolve } from 'node:path'
 
-const repo = resolve(__dirname, '../../..')
+const repo = resolve(import.meta.dirname, '../../..')
 export const serviceBinary = join(repo, 'build/bin/zo-zoradovu-service')
 export const webDir = join(repo, 'dist')
 
