@@ -10,7 +10,7 @@ APT_PACKAGES=(
   libbrotli-dev nlohmann-json3-dev libsqlite3-dev libssl-dev libsodium-dev
   libcpp-httplib-dev libgtest-dev googletest
   nodejs npm
-  xvfb xauth x11-utils webkit2gtk-driver chromium fonts-noto-cjk
+  xvfb xauth x11-utils openbox webkit2gtk-driver chromium fonts-noto-cjk sqlite3
   clang-format
 )
 

@@ -17,7 +17,7 @@ test.describe('web edition start-up', () => {
   test('loads from / and lands on sign-in with the platform name as title', async ({ page }) => {
     await page.goto(`${service.origin}/`)
     await expect(page).toHaveURL(/\/login(\?|$)/)
-    await expect(page.getByRole('heading', { name: '登录' })).toBeVisible()
+    await expect(page.getByRole('heading', { name: '欢迎回来' })).toBeVisible()
     await expect(page).toHaveTitle('砺星号商工作台')
     await expect(page.locator('html')).toHaveAttribute('data-platform', 'web')
   })
@@ -27,7 +27,7 @@ test.describe('web edition start-up', () => {
     expect(answer?.status()).toBe(200)
     expect(answer?.headers()['content-type']).toContain('text/html')
     await expect(page).toHaveURL(/\/login\?redirect=(%2F|\/)accounts$/)
-    await expect(page.getByRole('heading', { name: '登录' })).toBeVisible()
+    await expect(page.getByRole('heading', { name: '欢迎回来' })).toBeVisible()
   })
 })
 
@@ -47,7 +47,7 @@ test('with the service down the connection panel shows, and the interface recove
     await page.waitForTimeout(1_000)
     await service.start()
     const back = Date.now()
-    await expect(page.getByRole('heading', { name: '登录' })).toBeVisible({ timeout: 6_000 })
+    await expect(page.getByRole('heading', { name: '欢迎回来' })).toBeVisible({ timeout: 6_000 })
     expect(Date.now() - back).toBeLessThan(4_500)
     await expect(page.getByText(panelText)).toHaveCount(0)
   } finally {

@@ -1,6 +1,6 @@
 import { apiErrorFromAnswer, connectionError, toApiError, type ApiError } from './ApiError'
 import { dispatchAuthExpired, shouldRaiseAuthExpired } from './authExpiry'
-import { showErrorToast as defaultShowErrorToast } from './errorToast'
+import { callerHandlesFailure, showErrorToast as defaultShowErrorToast } from './errorToast'
 import { encodeQuery } from './query'
 import {
   EncodedBody,
@@ -144,12 +144,7 @@ export function createHttpClient(config: HttpClientConfig = {}): HttpClient {
 
   function reportFailure(failure: unknown, options: SendOptions): ApiError {
     const error = toApiError(failure)
-    let ignoreToast = options.ignoreToast === true
-    try {
-      if (options.onResponseFailure?.(error) === true) ignoreToast = true
-    } catch {
-      // A faulty failure handler must not hide the original failure.
-    }
+    const ignoreToast = callerHandlesFailure(error, options)
     if (shouldRaiseAuthExpired(error.status, options.path, options.suppressAuthExpired)) {
       dispatchAuthExpired()
     }

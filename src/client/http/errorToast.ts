@@ -1,6 +1,7 @@
 import { notify } from '@/ui/toast'
 import { ApiError } from './ApiError'
 import { errorDisplayText } from './displayText'
+import type { RequestOptions } from './types'
 
 /** The same failure shown again within this time is not repeated. */
 export const TOAST_DEDUPE_MS = 2500
@@ -44,3 +45,28 @@ export function createErrorToaster(
 
 /** Shows the standard error toast for a failure that a screen caught itself. */
 export const showErrorToast = createErrorToaster()
+
+/**
+ * Gives a failure to the caller's `onResponseFailure` and tells whether its toast
+ * is suppressed (by that handler returning true, or by `ignoreToast`).
+ */
+export function callerHandlesFailure(
+  error: ApiError,
+  options: Pick<RequestOptions, 'ignoreToast' | 'onResponseFailure'>,
+): boolean {
+  let handled = options.ignoreToast === true
+  try {
+    if (options.onResponseFailure?.(error) === true) handled = true
+  } catch {
+    // A faulty failure handler must not hide the original failure.
+  }
+  return handled
+}
+
+/** The toast rule of the request layer, for a failure found after a call answered. */
+export function reportCallFailure(
+  error: ApiError,
+  options: Pick<RequestOptions, 'ignoreToast' | 'onResponseFailure'>,
+): void {
+  if (!callerHandlesFailure(error, options)) showErrorToast(error)
+}

@@ -1,29 +1,54 @@
-import type { RouteRecordRaw } from 'vue-router'
+import type { RouteLocationGeneric, RouteRecordRaw } from 'vue-router'
 import './meta'
+import { PLACEHOLDER_SCREEN } from './screens'
+import { SETTINGS_PAGES } from './settingsPages'
 
-/** Fixed screens that establish the identity but not the menus. */
-export const IDENTITY_ONLY_PATHS: ReadonlySet<string> = new Set([
-  '/select-workspace',
-  '/change-initial-credentials',
-  '/no-access',
-])
+/** The frame that hosts every business screen and settings page. */
+export const SHOP_ROUTE = 'shop'
+/** Any path no route knows. */
+export const UNMATCHED_ROUTE = 'unmatched'
+
+const SETTINGS_SECTIONS: Readonly<Record<string, string>> = {
+  departments: '/organization',
+  employees: '/organization',
+  'dictionary-items': '/platforms',
+  games: '/games',
+  'game-servers': '/game-servers',
+}
+
+function firstText(value: unknown): string | undefined {
+  const first = Array.isArray(value) ? value[0] : value
+  return typeof first === 'string' ? first : undefined
+}
+
+/** The old settings address `/settings?section=…` leads to the page of that section. */
+export function settingsSectionPath(section: unknown): string {
+  const name = firstText(section)
+  if (name === undefined) return '/settings/profile'
+  return Object.hasOwn(SETTINGS_SECTIONS, name) ? SETTINGS_SECTIONS[name]! : '/games'
+}
+
+function settingsRedirect(to: RouteLocationGeneric) {
+  return { path: settingsSectionPath(to.query.section), query: {}, hash: to.hash }
+}
+
+const settingsRoutes: RouteRecordRaw[] = SETTINGS_PAGES.map((page) => ({
+  path: page.path.slice(1),
+  component: PLACEHOLDER_SCREEN,
+  meta: {
+    settings: true,
+    hub: page.hub,
+    title: page.title,
+    workspaces: page.workspaces,
+    permission: page.policy,
+  },
+}))
 
 export const routes: RouteRecordRaw[] = [
   // The desktop shell opens the embedded start page by its file name.
   {
     path: '/index.html',
     redirect: (to) => ({ path: '/', query: to.query, hash: to.hash }),
-  },
-  {
-    path: '/login',
-    name: 'login',
-    component: () => import('@/client/views/LoginView.vue'),
-  },
-  {
-    path: '/register',
-    name: 'register',
-    component: () => import('@/client/views/RegisterView.vue'),
-    meta: { public: true },
   },
   {
     path: '/select-workspace',
@@ -38,16 +63,45 @@ export const routes: RouteRecordRaw[] = [
     component: () => import('@/client/views/NoAccessView.vue'),
   },
   {
+    path: '/m/upload/:token',
+    name: 'phone-upload',
+    component: PLACEHOLDER_SCREEN,
+    meta: { public: true },
+  },
+  {
+    path: '/login',
+    name: 'login',
+    component: () => import('@/client/views/LoginView.vue'),
+  },
+  {
+    path: '/register',
+    name: 'register',
+    component: () => import('@/client/views/RegisterView.vue'),
+    meta: { public: true },
+  },
+  {
     path: '/',
-    name: 'shop',
+    name: SHOP_ROUTE,
     component: () => import('@/frame/ShopLayout.vue'),
     children: [
       { path: '', name: 'shop-home', redirect: '/workbench' },
+      { path: 'platform-users', redirect: '/users' },
+      { path: 'platform-roles', redirect: '/settings/roles' },
+      { path: 'profile', redirect: '/settings/profile' },
       {
-        path: ':pathMatch(.*)*',
-        name: 'business-page',
-        component: () => import('@/frame/PagePlaceholderView.vue'),
+        path: 'account-entry',
+        component: PLACEHOLDER_SCREEN,
+        meta: { workspaces: ['tenant'], permission: { tenant: 'account.create' } },
       },
+      { path: 'settings/users', redirect: '/users' },
+      { path: 'settings/tenants', redirect: '/tenants' },
+      { path: 'settings', redirect: settingsRedirect },
+      ...settingsRoutes,
     ],
+  },
+  {
+    path: '/:pathMatch(.*)*',
+    name: UNMATCHED_ROUTE,
+    component: () => import('@/client/views/NoAccessView.vue'),
   },
 ]

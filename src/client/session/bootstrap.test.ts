@@ -117,4 +117,22 @@ describe('session bootstrap', () => {
     expect(bootstrap.phase).toBe('idle')
     expect(bootstrap.error).toBeNull()
   })
+
+  it('invalidate drops the pending run but keeps the identity; progress never goes down', async () => {
+    const reading = deferred<Identity>()
+    const readIdentity = vi.fn().mockResolvedValueOnce(alice).mockReturnValueOnce(reading.promise)
+    setBootstrapWiring({ readIdentity })
+    const bootstrap = useSessionBootstrap()
+    await bootstrap.initialize()
+    bootstrap.markProgress(2)
+    expect(bootstrap.progress).toBe(4)
+
+    bootstrap.invalidate()
+    expect(bootstrap).toMatchObject({ phase: 'idle', identity: alice })
+    const run = bootstrap.initialize()
+    bootstrap.invalidate()
+    reading.resolve(bob)
+    await expect(run).resolves.toEqual(alice)
+    expect(bootstrap).toMatchObject({ identity: alice, menuLoading: false })
+  })
 })

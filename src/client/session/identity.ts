@@ -41,3 +41,19 @@ export function workspaceOf(identity: Pick<Identity, 'workspace' | 'isSuperAdmin
   if (identity.workspace === undefined && identity.isSuperAdmin === true) return 'platform'
   return 'tenant'
 }
+
+/** Nobody signed in: before sign-in and after a reset. */
+export function emptyIdentity(): Identity {
+  return { username: '', isAdmin: false, roles: [] }
+}
+
+/** What makes two identities the same person in the same workspace. */
+export function identityKey(identity: Identity | null): string {
+  if (!identity) return ''
+  return JSON.stringify([
+    identity.username,
+    identity.actorId ?? '',
+    identity.tenantId ?? '',
+    identity.workspace ?? '',
+  ])
+}

@@ -1,7 +1,8 @@
-import { http } from '@/client/http'
+import { fetchIdentity, QUIET } from './api'
 import type { Identity } from './identity'
+import { useIdentityStore } from './identityStore'
 
-/** What the session bootstrap relies on; the identity store and menus plug in here. */
+/** What the session bootstrap relies on; menus and routes plug in here. */
 export interface BootstrapWiring {
   readIdentity(): Promise<Identity>
   storeIdentity(identity: Identity): void
@@ -14,9 +15,8 @@ export interface BootstrapWiring {
 let menusRegistered = false
 
 const defaultWiring: BootstrapWiring = {
-  readIdentity: () =>
-    http.get<Identity>('/auth/me', { ignoreToast: true, suppressAuthExpired: true }),
-  storeIdentity: () => {},
+  readIdentity: () => fetchIdentity(QUIET),
+  storeIdentity: (identity) => useIdentityStore().setIdentity(identity),
   registerMenus: (_identity, markProgress) => {
     markProgress(3)
     markProgress(4)
@@ -34,7 +34,7 @@ export function bootstrapWiring(): BootstrapWiring {
   return current
 }
 
-/** Replaces parts of the wiring (the identity store and menu registration, tests). */
+/** Replaces parts of the wiring (menu registration by the router, tests). */
 export function setBootstrapWiring(parts: Partial<BootstrapWiring>): void {
   current = { ...current, ...parts }
 }

@@ -1,0 +1,6 @@
+export { JOSE_CONTENT_TYPE, PUBLIC_KEYS_PATH, seal, sealedPatch, sealedPost } from './seal'
+export { sealWithKey } from './compact'
+export type { ProtectedHeader, SealPath, SealWithKeyOptions } from './compact'
+export { parseKeySet } from './keySet'
+export type { JweKey } from './keySet'
+export * from './errors'

@@ -1,0 +1,6 @@
+export const LOGIN_PATH = '/login'
+export const SELECT_WORKSPACE_PATH = '/select-workspace'
+export const CREDENTIALS_PATH = '/change-initial-credentials'
+export const NO_ACCESS_PATH = '/no-access'
+export const ACCOUNT_ENTRY_PATH = '/account-entry'
+export const PROFILE_PATH = '/settings/profile'

@@ -1,0 +1,2 @@
+export { MENU_ENTRIES } from './menuTable'
+export type { MenuEntry, MenuEntryType } from './menuTable'
