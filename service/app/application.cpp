@@ -1,10 +1,16 @@
 #include "app/application.h"
 
 #include <algorithm>
+#include <iostream>
 
+#include "auth/auth_middleware.h"
+#include "common/utc_time.h"
+#include "demo/demo_data.h"
 #include "store/data_dir.h"
 #include "store/migrations.h"
 #include "store/sqlite_database.h"
+#include "tenants/tenant_setup.h"
+#include "users/first_administrator.h"
 
 namespace lx {
 
@@ -31,20 +37,77 @@ http::ServerOptions serverOptions(const Settings& settings) {
   return options;
 }
 
+// A one-time secret for the person starting the service: straight to standard error, never
+// into the log.
+void announce(const std::string& text) {
+  std::cerr << "\n================================================================\n"
+            << text << "\n================================================================\n"
+            << std::flush;
+}
+
 }  // namespace
 
-Application::Application(Settings settings, Log& log)
+Application::Application(Settings settings, Log& log, Clock clock)
     : settings_(std::move(settings)),
       log_(log),
+      clock_(std::move(clock)),
       database_(openStore(settings_, log_)),
-      services_{settings_, *database_, log_},
+      sealingKey_(jwe::RsaKey::loadOrCreate(settings_.dataDir)),
+      replayGuard_(*database_),
+      sealedBodies_(sealingKey_, replayGuard_, clock_),
+      passwords_(settings_.testPasswordHashing ? auth::PasswordCost::testsOnly()
+                                               : auth::PasswordCost::interactive()),
+      sessions_(std::chrono::hours(24) * settings_.sessionDays, settings_.tls(), clock_),
+      services_{settings_,  *database_, log_,        clock_,
+                passwords_, sessions_,  sealingKey_, sealedBodies_},
       site_(settings_.webDir) {
+  prepareAccounts();
+  auth::installAuthMiddleware(router_, services_);
   registerRoutes(router_, services_);
   web::registerWebRoutes(router_, site_);
   server_ = std::make_unique<http::HttpServer>(router_, log_, serverOptions(settings_));
 }
 
 Application::~Application() = default;
+
+void Application::prepareAccounts() {
+  const std::string now = formatUtc(clock_());
+  {
+    auto connection = database_->connect();
+    store::Transaction transaction(*connection);
+    tenants::ensureTenantDefaults(*connection, now);
+    transaction.commit();
+  }
+  if (const auto admin = users::ensureFirstAdministrator(
+          *database_, passwords_, settings_.adminUsername, settings_.adminPassword, now)) {
+    log_.info("created the super administrator \"" + admin->username +
+              "\"; its initial credentials must be changed at the first sign-in");
+    if (admin->generatedPassword) {
+      announce("Super administrator: " + admin->username +
+               "\nInitial password: " + *admin->generatedPassword +
+               "\n(shown only this once; it must be changed at the first sign-in)");
+    }
+  }
+  if (!settings_.demo) return;
+  const auto demo = demo::ensureDemoData(*database_, passwords_, settings_.demoPassword, now);
+  switch (demo.state) {
+    case demo::DemoOutcome::State::AlreadyThere:
+      break;
+    case demo::DemoOutcome::State::NameInUse:
+      log_.error("demo data not created: one of the demo user names is already in use");
+      break;
+    case demo::DemoOutcome::State::Created: {
+      std::string names;
+      for (const auto& name : demo.usernames) names += (names.empty() ? "" : ", ") + name;
+      log_.info(std::string("created the demo tenant ") + demo::kTenantName + " with " + names);
+      if (demo.generatedPassword) {
+        announce("Demo users: " + names + "\nPassword of each: " + *demo.generatedPassword +
+                 "\n(shown only this once; each must replace it at the first sign-in)");
+      }
+      break;
+    }
+  }
+}
 
 int Application::bind() {
   const int port = server_->bind(settings_.listen.host, settings_.listen.port);

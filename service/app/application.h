@@ -1,13 +1,20 @@
-// The assembled service: settings, data directory, store (migrated), routes of every resource
-// module, the web edition and the HTTP server.
+// The assembled service: settings, data directory, store (migrated), the sealing key, the first
+// administrator (and demo data), the sign-in middleware, routes of every resource module, the
+// web edition and the HTTP server.
 #pragma once
 
 #include <memory>
 
 #include "app/services.h"
+#include "auth/passwords.h"
+#include "auth/sessions.h"
+#include "common/clock.h"
 #include "common/log.h"
 #include "http/router.h"
 #include "http/server.h"
+#include "jwe/opener.h"
+#include "jwe/replay_guard.h"
+#include "jwe/rsa_key.h"
 #include "settings/settings.h"
 #include "store/database.h"
 #include "web/static_site.h"
@@ -16,9 +23,10 @@ namespace lx {
 
 class Application {
  public:
-  // Prepares the data directory, opens and migrates the store and registers every route.
-  // Throws on a store, TLS or directory failure.
-  Application(Settings settings, Log& log);
+  // Prepares the data directory, opens and migrates the store, loads (or makes) the sealing key,
+  // creates the first administrator on an empty store and registers every route. Throws on a
+  // store, key, TLS or directory failure.
+  Application(Settings settings, Log& log, Clock clock = systemClock());
   ~Application();
 
   // Binds the configured address; returns the port (useful with port 0).
@@ -29,11 +37,20 @@ class Application {
 
   http::Router& router() { return router_; }
   store::Database& database() { return *database_; }
+  Services& services() { return services_; }
 
  private:
+  void prepareAccounts();
+
   Settings settings_;
   Log& log_;
+  Clock clock_;
   std::unique_ptr<store::Database> database_;
+  jwe::RsaKey sealingKey_;
+  jwe::StoreReplayGuard replayGuard_;
+  jwe::Opener sealedBodies_;
+  auth::PasswordHasher passwords_;
+  auth::SessionManager sessions_;
   Services services_;
   http::Router router_;
   web::StaticSite site_;

@@ -1,12 +1,16 @@
 #include "app/application.h"
 #include "auth/auth_routes.h"
+#include "jwe/jwe_routes.h"
 #include "profile/profile_routes.h"
+#include "tenants/registration_routes.h"
 
 namespace lx {
 
 void registerRoutes(http::Router& router, Services& services) {
   auth::registerAuthRoutes(router, services);
+  jwe::registerJweRoutes(router, services);
   profile::registerProfileRoutes(router, services);
+  tenants::registerRegistrationRoutes(router, services);
 }
 
 }  // namespace lx

@@ -1,7 +1,12 @@
 // What resource modules get when they register their routes: the shared parts of the service.
 #pragma once
 
+#include "auth/passwords.h"
+#include "auth/sessions.h"
+#include "common/clock.h"
 #include "common/log.h"
+#include "jwe/opener.h"
+#include "jwe/rsa_key.h"
 #include "settings/settings.h"
 #include "store/database.h"
 
@@ -11,6 +16,12 @@ struct Services {
   const Settings& settings;
   store::Database& database;
   Log& log;
+  Clock clock;
+  const auth::PasswordHasher& passwords;
+  const auth::SessionManager& sessions;
+  const jwe::RsaKey& sealingKey;
+  // Opens the bodies of sealed calls (routes that accept only application/jose).
+  const jwe::Opener& sealedBodies;
 };
 
 }  // namespace lx

@@ -5,7 +5,8 @@
 
 namespace lx::auth {
 
-// GET /api/v1/auth/status (answers with or without a session) and GET /api/v1/auth/me.
+// The session calls under /api/v1/auth/: status, login (sealed), me, logout, workspaces, tenant
+// (the workspace switch) and change-initial-credentials (sealed).
 void registerAuthRoutes(http::Router& router, Services& services);
 
 }  // namespace lx::auth

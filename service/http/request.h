@@ -4,9 +4,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <typeindex>
+#include <typeinfo>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -44,6 +48,17 @@ class Request {
   void addResponseHeader(std::string name, std::string value);
   const HeaderList& responseHeaders() const { return responseHeaders_; }
 
+  // Values that middleware attaches for the handler (the signed-in caller), one per type.
+  template <typename T>
+  void attach(std::shared_ptr<T> value) {
+    attachments_[std::type_index(typeid(T))] = std::move(value);
+  }
+  template <typename T>
+  T* attached() const {
+    const auto it = attachments_.find(std::type_index(typeid(T)));
+    return it == attachments_.end() ? nullptr : static_cast<T*>(it->second.get());
+  }
+
  private:
   const httplib::Request& raw_;
   std::string requestId_;
@@ -51,6 +66,7 @@ class Request {
   std::string body_;
   mutable std::optional<nlohmann::json> json_;
   HeaderList responseHeaders_;
+  std::unordered_map<std::type_index, std::shared_ptr<void>> attachments_;
 };
 
 }  // namespace lx::http

@@ -28,6 +28,9 @@ struct RouteOptions {
   std::vector<std::string> accepts{"application/json"};
   // Largest body for this route; 0 means the server's limit.
   std::size_t maxBody = 0;
+  // Callable without signing in (sign-in, registration, public profile, key set). Every other
+  // route is refused with 401 to a caller without a valid session.
+  bool isPublic = false;
 };
 
 struct Route {

@@ -5,10 +5,15 @@
 namespace lx::profile {
 
 void registerProfileRoutes(http::Router& router, Services& services) {
-  router.get("/api/v1/public/platform-profile", [&services](http::Request&) {
-    auto connection = services.database.connect();
-    return http::Reply::json(toJson(store::PlatformProfileStore(*connection).load()));
-  });
+  http::RouteOptions publicRoute;
+  publicRoute.isPublic = true;
+  router.get(
+      "/api/v1/public/platform-profile",
+      [&services](http::Request&) {
+        auto connection = services.database.connect();
+        return http::Reply::json(toJson(store::PlatformProfileStore(*connection).load()));
+      },
+      publicRoute);
 }
 
 }  // namespace lx::profile

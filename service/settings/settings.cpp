@@ -2,6 +2,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "auth/credential_rules.h"
+#include "auth/passwords.h"
+#include "common/text.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
@@ -72,6 +76,42 @@ std::optional<unsigned long long> toNumber(std::string_view text) {
   return number;
 }
 
+bool toSwitch(const std::string& value, const Source& source) {
+  if (value == "1" || value == "true" || value == "yes" || value == "on") return true;
+  if (value == "0" || value == "false" || value == "no" || value == "off") return false;
+  invalid(value, source, "expected 1 or 0 (true or false)");
+}
+
+std::string toPassword(const std::string& value, const Source& source) {
+  // The value itself never goes into the message.
+  if (!auth::passwordLengthValid(value)) {
+    throw SettingsError("the password given by " + source.description +
+                        " must be 8 to 72 bytes long");
+  }
+  return value;
+}
+
+// "https://shop.example.com, http://127.0.0.1:5173": scheme and host (and port), nothing else.
+std::vector<std::string> toOrigins(const std::string& value, const Source& source) {
+  std::vector<std::string> origins;
+  std::string_view rest = value;
+  while (true) {
+    const auto comma = rest.find(',');
+    const std::string origin = trimmed(rest.substr(0, comma));
+    if (!origin.empty()) {
+      const auto scheme = origin.find("://");
+      const bool plain = (origin.rfind("http://", 0) == 0 || origin.rfind("https://", 0) == 0) &&
+                         origin.size() > scheme + 3 &&
+                         origin.find_first_of("/?#@ ", scheme + 3) == std::string::npos;
+      if (!plain) invalid(origin, source, "expected origins such as https://shop.example.com");
+      origins.push_back(origin);
+    }
+    if (comma == std::string_view::npos) break;
+    rest.remove_prefix(comma + 1);
+  }
+  return origins;
+}
+
 const std::vector<SettingSpec>& settingSpecs() {
   static const std::vector<SettingSpec> specs = {
       {"listen", "LX_LISTEN", "listen", "ADDRESS",
@@ -121,6 +161,46 @@ const std::vector<SettingSpec>& settingSpecs() {
          }
          s.threads = static_cast<unsigned>(*count);
        }},
+      {"session-days", "LX_SESSION_DAYS", "sessionDays", "DAYS",
+       "days a sign-in lasts after its last use (renewed as it is used)",
+       [](auto&) { return std::string("30"); },
+       [](Settings& s, const std::string& v, const Source& src) {
+         auto days = toNumber(v);
+         if (!days || *days < 1 || *days > 3650) {
+           invalid(v, src, "expected a whole number of days from 1 to 3650");
+         }
+         s.sessionDays = static_cast<unsigned>(*days);
+       }},
+      {"allowed-origins", "LX_ALLOWED_ORIGINS", "allowedOrigins", "ORIGINS",
+       "other origins (comma-separated) that may send changing requests",
+       [](auto&) { return std::string(); },
+       [](Settings& s, const std::string& v, const Source& src) {
+         s.allowedOrigins = toOrigins(v, src);
+       }},
+      {"admin-username", "LX_ADMIN_USERNAME", "adminUsername", "NAME",
+       "sign-in name of the super administrator created on an empty store",
+       [](auto&) { return std::string("admin"); },
+       [](Settings& s, const std::string& v, const Source& src) {
+         if (!auth::validUsername(v)) {
+           invalid(v, src, "expected 4 to 32 letters, digits, . _ or -, starting with a letter");
+         }
+         s.adminUsername = v;
+       }},
+      {"admin-password", "LX_ADMIN_PASSWORD", "adminPassword", "PASSWORD",
+       "its initial password (8-72 bytes), else one is generated and printed once",
+       [](auto&) { return std::string(); },
+       [](Settings& s, const std::string& v, const Source& src) {
+         s.adminPassword = v.empty() ? v : toPassword(v, src);
+       }},
+      {"demo", "LX_DEMO", "demo", "", "create the demo tenant and its users (once)",
+       [](auto&) { return std::string("0"); },
+       [](Settings& s, const std::string& v, const Source& src) { s.demo = toSwitch(v, src); }},
+      {"demo-password", "LX_DEMO_PASSWORD", "demoPassword", "PASSWORD",
+       "password of the demo users, else one is generated and printed once",
+       [](auto&) { return std::string(); },
+       [](Settings& s, const std::string& v, const Source& src) {
+         s.demoPassword = v.empty() ? v : toPassword(v, src);
+       }},
   };
   return specs;
 }
@@ -151,11 +231,13 @@ std::map<std::string, std::string> readConfigFile(const fs::path& file) {
       throw SettingsError("unknown key \"" + key + "\" in the config file " + file.string());
     if (value.is_string()) {
       values[key] = value.get<std::string>();
+    } else if (value.is_boolean()) {
+      values[key] = value.get<bool>() ? "1" : "0";
     } else if (value.is_number_unsigned()) {
       values[key] = value.dump();
     } else {
       throw SettingsError("the key \"" + key + "\" in the config file " + file.string() +
-                          " must be a text or a whole number");
+                          " must be a text, a whole number or true/false");
     }
   }
   return values;
@@ -223,6 +305,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& args, const Environ
     if (spec == nullptr) throw SettingsError("unknown option --" + name + " (see --help)");
     if (equals != std::string::npos) {
       flags[spec->flag] = arg.substr(equals + 1);
+    } else if (spec->valueName.empty()) {
+      flags[spec->flag] = "1";  // a switch
     } else if (i + 1 < args.size()) {
       flags[spec->flag] = args[++i];
     } else {
@@ -289,7 +373,13 @@ std::string helpText(const Environment& env) {
       "Each setting comes from its option, else its environment variable, else the config\n"
       "file, else its default.\n\nOptions:\n";
   for (const auto& spec : settingSpecs()) {
-    text += "  --" + std::string(spec.flag) + " " + std::string(spec.valueName) + "\n";
+    text += "  --";
+    text += spec.flag;
+    if (!spec.valueName.empty()) {
+      text += ' ';
+      text += spec.valueName;
+    }
+    text += '\n';
     text += "      " + std::string(spec.help) + "\n";
     text += "      environment " + std::string(spec.env);
     if (!spec.key.empty()) text += ", config key \"" + std::string(spec.key) + "\"";

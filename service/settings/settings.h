@@ -33,6 +33,16 @@ struct Settings {
   std::size_t maxBody = 16u << 20;  // bytes of one request body
   unsigned threads = 0;             // worker threads, one per open connection at a time
 
+  // Sign-in.
+  unsigned sessionDays = 30;                // a session lasts this long after its last use
+  std::vector<std::string> allowedOrigins;  // other origins allowed to send changing requests
+  std::string adminUsername = "admin";      // the super administrator made on an empty store
+  std::string adminPassword;                // empty: generated and printed once
+  bool demo = false;                        // create the demo tenant (once)
+  std::string demoPassword;                 // empty: generated and printed once
+  // Tests only (never set from outside): the smallest password hashing cost, for speed.
+  bool testPasswordHashing = false;
+
   bool tls() const { return !tlsCert.empty(); }
 };
 

@@ -7,6 +7,7 @@
 #include <regex>
 
 #include "app/application.h"
+#include "tests/app_support.h"
 #include "tests/test_support.h"
 
 namespace lx {
@@ -17,10 +18,7 @@ using nlohmann::json;
 class ApplicationTest : public ::testing::Test {
  protected:
   ApplicationTest() {
-    settings_.listen = {"127.0.0.1", 0};
-    settings_.dataDir = dir_.path() / "data";
-    settings_.webDir = dir_.path() / "dist";
-    settings_.threads = 4;
+    settings_ = testing::applicationSettings(dir_);
     app_ = std::make_unique<Application>(settings_, log_.log());
     port_ = app_->bind();
     serving_ = std::make_unique<testing::Serving<Application>>(*app_);

@@ -96,6 +96,10 @@ TEST(SettingsTest, BadValuesNameTheirSource) {
       {{"--tls-cert", "/no/cert.pem", "--tls-key", "/no/key.pem"}, {}, "does not exist"},
       {{"--port", "1"}, {}, "unknown option --port"},
       {{"--listen"}, {}, "needs a value"},
+      {{"--session-days", "0"}, {}, "--session-days"},
+      {{}, {{"LX_ALLOWED_ORIGINS", "https://a.example.com/path"}}, "LX_ALLOWED_ORIGINS"},
+      {{"--admin-username", "1admin"}, {}, "--admin-username"},
+      {{}, {{"LX_DEMO", "maybe"}}, "LX_DEMO"},
   };
   for (const auto& test : cases) {
     try {
@@ -107,14 +111,70 @@ TEST(SettingsTest, BadValuesNameTheirSource) {
   }
 }
 
+TEST(SettingsTest, SignInSettings) {
+  const auto env = fakeEnvironment({{"HOME", "/home/dealer"}});
+  const Settings defaults = parseCommandLine({}, env).settings;
+  EXPECT_EQ(defaults.sessionDays, 30u);
+  EXPECT_TRUE(defaults.allowedOrigins.empty());
+  EXPECT_EQ(defaults.adminUsername, "admin");
+  EXPECT_TRUE(defaults.adminPassword.empty());
+  EXPECT_FALSE(defaults.demo);
+  EXPECT_FALSE(defaults.testPasswordHashing);
+
+  const Settings given =
+      parse({"--demo", "--session-days=7", "--allowed-origins",
+             " https://shop.example.com , http://127.0.0.1:5173"},
+            {{"LX_ADMIN_PASSWORD", "Secret-pass-1"}, {"LX_DEMO_PASSWORD", "Demo-pass-1"}});
+  EXPECT_TRUE(given.demo);
+  EXPECT_EQ(given.sessionDays, 7u);
+  EXPECT_EQ(given.allowedOrigins,
+            (std::vector<std::string>{"https://shop.example.com", "http://127.0.0.1:5173"}));
+  EXPECT_EQ(given.adminPassword, "Secret-pass-1");
+  EXPECT_EQ(given.demoPassword, "Demo-pass-1");
+  EXPECT_FALSE(parse({"--demo=0"}, {{"LX_DEMO", "1"}}).demo);
+
+  // A password that breaks the length rule is refused without being repeated.
+  try {
+    parse({"--admin-password", "short7!"}, {});
+    ADD_FAILURE() << "accepted";
+  } catch (const SettingsError& error) {
+    EXPECT_EQ(std::string(error.what()).find("short7!"), std::string::npos) << error.what();
+  }
+}
+
 TEST(SettingsTest, HelpListsEverySetting) {
   const auto env = fakeEnvironment({{"HOME", "/home/dealer"}});
   EXPECT_EQ(parseCommandLine({"--threads", "2", "--help"}, env).action,
             CommandLine::Action::ShowHelp);
   const std::string help = helpText(env);
-  for (const char* item : {"--listen", "LX_LISTEN", "--data", "LX_DATA_DIR", "--web", "LX_WEB_DIR",
-                           "--config", "LX_CONFIG", "--tls-cert", "LX_TLS_CERT", "--tls-key",
-                           "LX_TLS_KEY", "--max-body", "LX_MAX_BODY", "--threads", "LX_THREADS"}) {
+  for (const char* item : {"--listen",
+                           "LX_LISTEN",
+                           "--data",
+                           "LX_DATA_DIR",
+                           "--web",
+                           "LX_WEB_DIR",
+                           "--config",
+                           "LX_CONFIG",
+                           "--tls-cert",
+                           "LX_TLS_CERT",
+                           "--tls-key",
+                           "LX_TLS_KEY",
+                           "--max-body",
+                           "LX_MAX_BODY",
+                           "--threads",
+                           "LX_THREADS",
+                           "--session-days",
+                           "LX_SESSION_DAYS",
+                           "--allowed-origins",
+                           "LX_ALLOWED_ORIGINS",
+                           "--admin-username",
+                           "LX_ADMIN_USERNAME",
+                           "--admin-password",
+                           "LX_ADMIN_PASSWORD",
+                           "--demo",
+                           "LX_DEMO",
+                           "--demo-password",
+                           "LX_DEMO_PASSWORD"}) {
     EXPECT_NE(help.find(item), std::string::npos) << item;
   }
 }

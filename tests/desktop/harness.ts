@@ -114,13 +114,17 @@ export class ScratchHome {
 }
 
 /** Starts the reference service on a free port and waits until it answers. */
-export async function startService(home: ScratchHome): Promise<{ child: Child; origin: string }> {
+export async function startService(
+  home: ScratchHome,
+  args: string[] = [],
+  env: NodeJS.ProcessEnv = {},
+): Promise<{ child: Child; origin: string }> {
   const port = await freePort()
   const origin = `http://127.0.0.1:${port}`
   const child = Child.start(
     serviceBin,
-    ['--listen', `127.0.0.1:${port}`, '--data', path.join(home.dir, 'service')],
-    home.env,
+    ['--listen', `127.0.0.1:${port}`, '--data', path.join(home.dir, 'service'), ...args],
+    { ...home.env, ...env },
   )
   await waitFor('the service', 15_000, async () => {
     if (child.process.exitCode !== null) throw new Error(`service exited: ${child.text()}`)

@@ -21,18 +21,31 @@ export async function freePort(): Promise<number> {
   })
 }
 
+export interface ServiceOptions {
+  args?: string[]
+  env?: Record<string, string>
+}
+
 /** One reference service on a scratch store; `stop` and `start` keep the port and the store. */
 export class TestService {
   readonly dataDir = mkdtempSync(join(tmpdir(), 'lx-e2e-'))
   private process: ChildProcess | null = null
   private log = ''
 
-  private constructor(readonly port: number) {}
+  private constructor(
+    readonly port: number,
+    private readonly options: ServiceOptions,
+  ) {}
 
-  static async start(): Promise<TestService> {
-    const service = new TestService(await freePort())
+  static async start(options: ServiceOptions = {}): Promise<TestService> {
+    const service = new TestService(await freePort(), options)
     await service.start()
     return service
+  }
+
+  /** The SQLite file of this service's store. */
+  get databaseFile(): string {
+    return join(this.dataDir, 'service.db')
   }
 
   get origin(): string {
@@ -42,8 +55,16 @@ export class TestService {
   async start(): Promise<void> {
     const child = spawn(
       serviceBinary,
-      ['--listen', `127.0.0.1:${this.port}`, '--data', this.dataDir, '--web', webDir],
-      { stdio: ['ignore', 'ignore', 'pipe'] },
+      [
+        '--listen',
+        `127.0.0.1:${this.port}`,
+        '--data',
+        this.dataDir,
+        '--web',
+        webDir,
+        ...(this.options.args ?? []),
+      ],
+      { stdio: ['ignore', 'ignore', 'pipe'], env: { ...process.env, ...this.options.env } },
     )
     child.stderr?.on('data', (chunk: Buffer) => {
       this.log = (this.log + chunk.toString()).slice(-20_000)

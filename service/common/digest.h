@@ -1,0 +1,15 @@
+// SHA-256 of a text, for storing session tokens and key thumbprints.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace lx {
+
+std::string sha256(std::string_view data);     // the 32 raw bytes
+std::string sha256Hex(std::string_view data);  // 64 lower-case hex digits
+
+// Compares two texts in a time that does not depend on where they differ.
+bool constantTimeEquals(std::string_view a, std::string_view b);
+
+}  // namespace lx

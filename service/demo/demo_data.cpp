@@ -1,0 +1,94 @@
+#include "demo/demo_data.h"
+
+#include "common/ids.h"
+#include "store/membership_store.h"
+#include "store/platform_settings_store.h"
+#include "store/user_store.h"
+#include "tenants/tenant_setup.h"
+#include "users/accounts.h"
+#include "users/first_administrator.h"
+
+namespace lx::demo {
+
+namespace {
+
+struct DemoUser {
+  const char* username;
+  const char* displayName;
+  const char* builtInRole;  // empty: the tenant's administrator
+  bool platform;            // also a platform user
+};
+
+constexpr DemoUser kUsers[] = {
+    {"demo", "演示管理员", "", false},
+    {"demo.recovery", "演示回收", "recovery", false},
+    {"demo.sales", "演示销售", "sales", false},
+    {"demo.warehouse", "演示仓管", "warehouse", false},
+    {"demo.credentials", "演示凭据", "credentials", false},
+    {"demo.operator", "演示运营", "sales", true},
+};
+
+const std::vector<std::string> kOperatorKeys = {
+    "platform.tenants.view",  "platform.tenant.enter",       "platform.accounts.view",
+    "platform.tasks.view",    "platform.catalog.view",       "platform.attributes.view",
+    "platform.channels.view", "platform.operation-logs.view"};
+
+}  // namespace
+
+DemoOutcome ensureDemoData(store::Database& database, const auth::PasswordHasher& passwords,
+                           const std::string& configuredPassword, const std::string& now) {
+  DemoOutcome outcome;
+  for (const auto& demoUser : kUsers) outcome.usernames.push_back(demoUser.username);
+  auto connection = database.connect();
+  {
+    store::PlatformSettingsStore settings(*connection);
+    if (settings.get(store::PlatformSettingsStore::kDemoCreated)) return outcome;
+    store::UserStore users(*connection);
+    for (const auto& demoUser : kUsers) {
+      if (users.usernameTaken(demoUser.username)) {
+        outcome.state = DemoOutcome::State::NameInUse;
+        return outcome;
+      }
+    }
+  }
+
+  const bool generated = configuredPassword.empty();
+  const std::string password = generated ? users::generatePassword() : configuredPassword;
+  std::vector<users::User> accounts;
+  for (const auto& demoUser : kUsers) {
+    auto user = users::newUser(demoUser.username, passwords.hash(password), now);
+    user.displayName = demoUser.displayName;
+    user.mustChangeCredentials = generated;
+    accounts.push_back(std::move(user));
+  }
+
+  store::Transaction transaction(*connection);
+  store::PlatformSettingsStore settings(*connection);
+  if (settings.get(store::PlatformSettingsStore::kDemoCreated)) return outcome;
+  tenants::Company company;
+  company.name = kTenantName;
+  company.shortName = kTenantName;
+  company.contact = "演示管理员";
+  const auto tenant = tenants::createTenant(*connection, kTenantName, company, now);
+  store::MembershipStore memberships(*connection);
+  const users::Role operatorRole{newId(), std::nullopt, "演示运营", "", true, 0, kOperatorKeys};
+  memberships.insertRole(operatorRole, now);
+  for (std::size_t i = 0; i < accounts.size(); ++i) {
+    const auto& demoUser = kUsers[i];
+    const auto& user = accounts[i];
+    users::addUser(*connection, user);
+    users::TenantMembership membership{
+        tenant.id, user.id, demoUser.builtInRole[0] == '\0', true, {}};
+    if (!membership.isAdmin) membership.roleIds = {demoUser.builtInRole};
+    memberships.addTenantMember(membership, now);
+    if (demoUser.platform) memberships.addPlatformMember(user.id, operatorRole.id, now);
+  }
+  settings.set(store::PlatformSettingsStore::kDemoCreated, true, now);
+  transaction.commit();
+
+  outcome.state = DemoOutcome::State::Created;
+  if (generated) outcome.generatedPassword = password;
+  return outcome;
+}
+
+}  // namespace lx::demo

@@ -1,0 +1,29 @@
+// Demo data for `--demo`, created once: the tenant "演示号商" with its administrator `demo`,
+// one employee per built-in role (`demo.recovery`, `demo.sales`, `demo.warehouse`,
+// `demo.credentials`) and a platform user `demo.operator` who may enter both the platform and
+// the demo tenant. Every demo user has the same password: the configured one, or a generated
+// one that must then be replaced at the first sign-in.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "auth/passwords.h"
+#include "store/database.h"
+
+namespace lx::demo {
+
+inline constexpr const char* kTenantName = "演示号商";
+
+struct DemoOutcome {
+  enum class State { Created, AlreadyThere, NameInUse };
+  State state = State::AlreadyThere;
+  std::vector<std::string> usernames;
+  std::optional<std::string> generatedPassword;
+};
+
+DemoOutcome ensureDemoData(store::Database& database, const auth::PasswordHasher& passwords,
+                           const std::string& configuredPassword, const std::string& now);
+
+}  // namespace lx::demo
