@@ -9,7 +9,7 @@ origin="http://${listen}"
 service=build/bin/zo-zoradovu-service
 desktop=build/bin/zo-zoradovu
 
-"$service" --listen "$listen" --web "$PWD/dist" &
+"$service" --listen "$listen" --web "$PWD/dist" --demo &
 service_pid=$!
 trap 'kill "$service_pid" 2>/dev/null || true; wait "$service_pid" 2>/dev/null || true' EXIT INT TERM
 

@@ -231,6 +231,8 @@ TEST_F(HttpServerTest, LogsOneLinePerRequestWithoutQueryOrBody) {
   const std::string id = failed->get_header_value(kRequestIdHeader);
   ASSERT_TRUE(c.Get("/api/v1/test/items/9?token=abc"));
 
+  // Each request is logged once its answer is written, so the two lines may come in either order.
+  log_.textOnceItHas(id + " POST /api/v1/test/fail 500 ");
   const std::string text = log_.textOnceItHas(" GET /api/v1/test/items/9 ");
   EXPECT_NE(text.find(id + " unhandled error in POST /api/v1/test/fail: broken invariant"),
             std::string::npos)

@@ -133,7 +133,7 @@ test('remembered names last 15 days and keep the newest five', async ({ page }) 
     [key, now, day] as const,
   )
   await page.reload()
-  await expect(page.getByRole('textbox', { name: '登录账号' })).toHaveValue('a.one')
+  await expect(page.getByRole('combobox', { name: '登录账号' })).toHaveValue('a.one')
   await expect(page.getByRole('checkbox', { name: '记住账号（15 天）' })).toBeChecked()
   const cleaned = await page.evaluate((key) => JSON.parse(localStorage.getItem(key) ?? '[]'), key)
   expect(cleaned.map((entry: { username: string }) => entry.username)).not.toContain('a.stale')

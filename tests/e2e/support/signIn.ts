@@ -7,7 +7,7 @@ export async function signIn(
   password: string,
   remember?: boolean,
 ): Promise<void> {
-  const name = page.getByRole('textbox', { name: '登录账号' })
+  const name = page.getByRole('combobox', { name: '登录账号' })
   await expect(name).toBeVisible()
   await name.fill(username)
   await page.keyboard.press('Escape')
