@@ -95,9 +95,8 @@ TEST_F(OpenerTest, OpensTheBodiesSealedByTheInterfaceOnBothPaths) {
   for (const char* name : {"sealed-platform.jwe", "sealed-software.jwe"}) {
     SCOPED_TRACE(name);
     const auto file = kFixtures / name;
-    if (!fs::exists(file) || !fs::exists(payloadFile)) {
-      GTEST_SKIP() << file << " is missing: the interface's fixture writer has not run yet";
-    }
+    ASSERT_TRUE(fs::exists(file) && fs::exists(payloadFile))
+        << file << " is missing: run the interface's fixture writer (LX_WRITE_JWE_FIXTURES=1)";
     const std::string compact = readText(file);
     const auto header = json::parse(*base64UrlDecode(compact.substr(0, compact.find('.'))));
     now_ = TimePoint(seconds(header.at("iat").get<std::int64_t>() + 30));
