@@ -35,7 +35,11 @@ try {
     if (url.pathname.startsWith('/api/')) return
     try {
       const body = await answer.body()
-      sizes.push({ path: url.pathname, raw: body.length, gzip: gzipSync(body, { level: 9 }).length })
+      sizes.push({
+        path: url.pathname,
+        raw: body.length,
+        gzip: gzipSync(body, { level: 9 }).length,
+      })
     } catch {}
   })
   await page.goto(`${origin}/login`, { waitUntil: 'networkidle' })
@@ -43,9 +47,13 @@ try {
   let total = 0
   for (const { path, raw, gzip } of sizes.sort((a, b) => b.gzip - a.gzip)) {
     total += gzip
-    console.log(`${(gzip / 1024).toFixed(1).padStart(8)} KB gzip ${(raw / 1024).toFixed(1).padStart(8)} KB raw  ${path}`)
+    console.log(
+      `${(gzip / 1024).toFixed(1).padStart(8)} KB gzip ${(raw / 1024).toFixed(1).padStart(8)} KB raw  ${path}`,
+    )
   }
-  console.log(`first screen: ${(total / 1024).toFixed(1)} KB gzip in ${sizes.length} resources (target ≤ 300 KB)`)
+  console.log(
+    `first screen: ${(total / 1024).toFixed(1)} KB gzip in ${sizes.length} resources (target ≤ 300 KB)`,
+  )
 } finally {
   service.kill('SIGTERM')
   rmSync(data, { recursive: true, force: true })

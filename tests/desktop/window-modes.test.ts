@@ -1,14 +1,6 @@
 // The window follows the screen: compact on sign-in, maximised in the workbench.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
-import {
-  Child,
-  ScratchHome,
-  WebDriver,
-  freePort,
-  shellBin,
-  startService,
-  waitFor,
-} from './harness'
+import { Child, ScratchHome, WebDriver, freePort, shellBin, startService, waitFor } from './harness'
 
 const demoPassword = 'Demo-pass-2026'
 
