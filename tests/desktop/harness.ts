@@ -218,3 +218,27 @@ export class WebDriver {
     await this.call('DELETE', '')
   }
 }
+
+/** WebKitWebDriver with one session on the desktop program, started in the scratch home. */
+export async function driveDesktop(
+  home: ScratchHome,
+): Promise<{ driver: WebDriver; stop: () => Promise<void> }> {
+  const port = await freePort()
+  const base = `http://127.0.0.1:${port}`
+  // The driver starts the program with its own environment: the scratch home goes there.
+  const driverProcess = Child.start('WebKitWebDriver', [`--port=${port}`], home.env)
+  try {
+    await WebDriver.waitReady(base)
+    const driver = await WebDriver.newSession(base, {
+      'webkitgtk:browserOptions': { binary: shellBin, args: ['--automation'] },
+    })
+    const stop = async () => {
+      await driver.quit().catch(() => undefined)
+      await driverProcess.stop()
+    }
+    return { driver, stop }
+  } catch (error) {
+    await driverProcess.stop()
+    throw error
+  }
+}

@@ -4,7 +4,7 @@ import {
   Child,
   ScratchHome,
   WebDriver,
-  freePort,
+  driveDesktop,
   shellBin,
   startService,
   waitFor,
@@ -53,23 +53,15 @@ describe('main window', () => {
 })
 
 describe('under WebKitWebDriver', () => {
-  let driverProcess: Child
   let driver: WebDriver
+  let stopDriver: (() => Promise<void>) | undefined
 
   beforeAll(async () => {
-    const port = await freePort()
-    const base = `http://127.0.0.1:${port}`
-    // The driver starts the program with its own environment: the scratch home goes there.
-    driverProcess = Child.start('WebKitWebDriver', [`--port=${port}`], home.env)
-    await WebDriver.waitReady(base)
-    driver = await WebDriver.newSession(base, {
-      'webkitgtk:browserOptions': { binary: shellBin, args: ['--automation'] },
-    })
+    ;({ driver, stop: stopDriver } = await driveDesktop(home))
   })
 
   afterAll(async () => {
-    await driver?.quit().catch(() => undefined)
-    await driverProcess?.stop()
+    await stopDriver?.()
   })
 
   it('loads the interface on a deep path', async () => {

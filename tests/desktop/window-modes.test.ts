@@ -1,14 +1,14 @@
 // The window follows the screen: compact on sign-in, maximised in the workbench.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
-import { Child, ScratchHome, WebDriver, freePort, shellBin, startService, waitFor } from './harness'
+import { Child, ScratchHome, WebDriver, driveDesktop, startService, waitFor } from './harness'
 
 const demoPassword = 'Demo-pass-2026'
 
 let home: ScratchHome
 let service: Child
 let windowManager: Child
-let driverProcess: Child
 let driver: WebDriver
+let stopDriver: (() => Promise<void>) | undefined
 
 /** Calls a granted native operation through the page's bridge. */
 function invoke<T>(op: string): Promise<T> {
@@ -28,18 +28,11 @@ beforeAll(async () => {
   service = started.child
   await home.writeSettings({ serviceOrigin: started.origin })
 
-  const port = await freePort()
-  const base = `http://127.0.0.1:${port}`
-  driverProcess = Child.start('WebKitWebDriver', [`--port=${port}`], home.env)
-  await WebDriver.waitReady(base)
-  driver = await WebDriver.newSession(base, {
-    'webkitgtk:browserOptions': { binary: shellBin, args: ['--automation'] },
-  })
+  ;({ driver, stop: stopDriver } = await driveDesktop(home))
 })
 
 afterAll(async () => {
-  await driver?.quit().catch(() => undefined)
-  await driverProcess?.stop()
+  await stopDriver?.()
   await service?.stop()
   await windowManager?.stop()
   await home?.remove()
