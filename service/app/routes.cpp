@@ -1,6 +1,7 @@
 #include "app/application.h"
 #include "auth/auth_routes.h"
 #include "jwe/jwe_routes.h"
+#include "lookups/lookup_routes.h"
 #include "profile/profile_routes.h"
 #include "tenants/registration_routes.h"
 
@@ -9,6 +10,7 @@ namespace lx {
 void registerRoutes(http::Router& router, Services& services) {
   auth::registerAuthRoutes(router, services);
   jwe::registerJweRoutes(router, services);
+  lookups::registerLookupRoutes(router, services);
   profile::registerProfileRoutes(router, services);
   tenants::registerRegistrationRoutes(router, services);
 }

@@ -62,4 +62,13 @@ const Access& require(http::Request& request, std::string_view permission) {
   return access;
 }
 
+const Access& requireAny(http::Request& request,
+                         std::initializer_list<std::string_view> permissions) {
+  const Access& access = requireWorkspace(request);
+  for (const auto permission : permissions) {
+    if (can(access.subject, permission)) return access;
+  }
+  throw http::ApiError(403, "FORBIDDEN", kForbiddenMessage);
+}
+
 }  // namespace lx::auth

@@ -10,6 +10,7 @@
 // `access.tenant->id`) and the effective permissions.
 #pragma once
 
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -57,5 +58,8 @@ const Access& requireWorkspace(http::Request& request);
 const Access& requireTenant(http::Request& request);
 const Access& requirePlatform(http::Request& request);
 const Access& require(http::Request& request, std::string_view permission);
+// + any one of the permissions, else 403.
+const Access& requireAny(http::Request& request,
+                         std::initializer_list<std::string_view> permissions);
 
 }  // namespace lx::auth

@@ -1,6 +1,7 @@
 #include "demo/demo_data.h"
 
 #include "common/ids.h"
+#include "demo/demo_lookups.h"
 #include "store/membership_store.h"
 #include "store/platform_settings_store.h"
 #include "store/user_store.h"
@@ -83,6 +84,7 @@ DemoOutcome ensureDemoData(store::Database& database, const auth::PasswordHasher
     memberships.addTenantMember(membership, now);
     if (demoUser.platform) memberships.addPlatformMember(user.id, operatorRole.id, now);
   }
+  addDemoLookups(*connection, tenant.id, now);
   settings.set(store::PlatformSettingsStore::kDemoCreated, true, now);
   transaction.commit();
 

@@ -1,8 +1,9 @@
 // Demo data for `--demo`, created once: the tenant "演示号商" with its administrator `demo`,
 // one employee per built-in role (`demo.recovery`, `demo.sales`, `demo.warehouse`,
 // `demo.credentials`) and a platform user `demo.operator` who may enter both the platform and
-// the demo tenant. Every demo user has the same password: the configured one, or a generated
-// one that must then be replaced at the first sign-in.
+// the demo tenant, with the reference lists of `demo_lookups.h`. Every demo user has the same
+// password: the configured one, or a generated one that must then be replaced at the first
+// sign-in.
 #pragma once
 
 #include <optional>

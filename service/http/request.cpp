@@ -28,17 +28,22 @@ const std::string& Request::param(std::string_view name) const {
   throw std::logic_error("the route has no parameter {" + std::string(name) + "}");
 }
 
+const QueryString& Request::queryString() const {
+  if (!query_) {
+    const auto mark = raw_.target.find('?');
+    query_ =
+        QueryString::parse(mark == std::string::npos ? std::string_view()
+                                                     : std::string_view(raw_.target).substr(mark));
+  }
+  return *query_;
+}
+
 std::optional<std::string> Request::query(std::string_view name) const {
-  const auto it = raw_.params.find(std::string(name));
-  if (it == raw_.params.end()) return std::nullopt;
-  return it->second;
+  return queryString().value(name);
 }
 
 std::vector<std::string> Request::queryAll(std::string_view name) const {
-  std::vector<std::string> values;
-  const auto [first, last] = raw_.params.equal_range(std::string(name));
-  for (auto it = first; it != last; ++it) values.push_back(it->second);
-  return values;
+  return queryString().list(name);
 }
 
 std::optional<std::string> Request::header(std::string_view name) const {

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "http/query_string.h"
 #include "http/reply.h"
 
 namespace httplib {
@@ -35,9 +36,12 @@ class Request {
 
   // A `{name}` segment of the route's pattern.
   const std::string& param(std::string_view name) const;
-  // The first value of a query parameter, or every value (`status[]=a&status[]=b`).
+  // The first value of a plain query parameter, or every value of a list (`status[]=a&status[]=b`
+  // and plain `status=…` pairs alike); the whole query, nested members included, through
+  // `queryString()`.
   std::optional<std::string> query(std::string_view name) const;
   std::vector<std::string> queryAll(std::string_view name) const;
+  const QueryString& queryString() const;
   std::optional<std::string> header(std::string_view name) const;
 
   const std::string& body() const { return body_; }
@@ -65,6 +69,7 @@ class Request {
   PathParams params_;
   std::string body_;
   mutable std::optional<nlohmann::json> json_;
+  mutable std::optional<QueryString> query_;
   HeaderList responseHeaders_;
   std::unordered_map<std::type_index, std::shared_ptr<void>> attachments_;
 };

@@ -71,4 +71,11 @@ void UserStore::setEnabled(std::string_view id, bool enabled, std::string_view n
                       id);
 }
 
+void UserStore::updateAccount(const users::User& user, std::string_view now) {
+  connection_.execute(
+      "UPDATE users SET username = ?, display_name = ?, password_hash = ?, updated_at = ?"
+      " WHERE id = ?",
+      user.username, user.displayName, user.passwordHash, now, user.id);
+}
+
 }  // namespace lx::store

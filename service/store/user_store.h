@@ -27,6 +27,9 @@ class UserStore {
   void replaceInitialCredentials(std::string_view id, std::string_view username,
                                  std::string_view passwordHash, std::string_view now);
   void setEnabled(std::string_view id, bool enabled, std::string_view now);
+  // The name, display name and password hash of an account edited by its tenant; throws
+  // StoreError (Constraint) when the name is taken.
+  void updateAccount(const users::User& user, std::string_view now);
 
  private:
   Connection& connection_;

@@ -38,6 +38,16 @@ class Browser {
     return remember(client.Post(path.c_str(), headers(), body.dump(), "application/json"));
   }
 
+  httplib::Result patch(const std::string& path, const nlohmann::json& body) {
+    auto client = connect();
+    return remember(client.Patch(path.c_str(), headers(), body.dump(), "application/json"));
+  }
+
+  httplib::Result del(const std::string& path) {
+    auto client = connect();
+    return remember(client.Delete(path.c_str(), headers()));
+  }
+
   httplib::Result postEmpty(const std::string& path) {
     auto client = connect();
     return remember(client.Post(path.c_str(), headers(), "", "application/json"));

@@ -1,0 +1,127 @@
+#include "http/list_query.h"
+
+#include <charconv>
+#include <map>
+#include <vector>
+
+#include "common/text.h"
+#include "http/api_error.h"
+
+namespace lx::http {
+
+namespace {
+
+std::optional<std::int64_t> wholeNumber(std::string_view text) {
+  std::int64_t value = 0;
+  const auto* end = text.data() + text.size();
+  const auto [last, error] = std::from_chars(text.data(), end, value);
+  if (text.empty() || error != std::errc() || last != end) return std::nullopt;
+  return value;
+}
+
+std::int64_t readBounded(const Request& request, std::string_view name, std::int64_t fallback,
+                         std::int64_t low, std::int64_t high, const char* message) {
+  const auto text = request.query(name);
+  if (!text || text->empty()) return fallback;
+  const auto value = wholeNumber(*text);
+  if (!value || *value < low || *value > high) throw ApiError::validation(message);
+  return *value;
+}
+
+constexpr std::int64_t kLastPage = 1'000'000'000;
+
+}  // namespace
+
+std::string ListRequest::orderBy(std::string_view fallback, std::string_view tieBreak) const {
+  if (!sortColumn) return "ORDER BY " + std::string(fallback);
+  std::string clause = "ORDER BY " + *sortColumn;
+  clause += sortDirection == store::SortDirection::Descending ? " DESC" : " ASC";
+  if (!tieBreak.empty()) clause += ", " + std::string(tieBreak);
+  return clause;
+}
+
+std::optional<store::PageWindow> readOptionalPage(const Request& request,
+                                                  std::int64_t defaultPageSize) {
+  const auto page = readBounded(request, "page", 0, 1, kLastPage, "页码须为不小于 1 的整数");
+  const auto pageSize =
+      readBounded(request, "pageSize", 0, 1, kMaxPageSize, "每页条数须为 1 到 500 之间的整数");
+  if (page == 0 && pageSize == 0) return std::nullopt;
+  const std::int64_t size = pageSize == 0 ? defaultPageSize : pageSize;
+  return store::PageWindow{size, ((page == 0 ? 1 : page) - 1) * size};
+}
+
+ListRequest readListRequest(const Request& request, const ListRules& rules) {
+  ListRequest list;
+  list.page = readOptionalPage(request, rules.defaultPageSize)
+                  .value_or(store::PageWindow{rules.defaultPageSize, 0});
+  if (const auto sortBy = request.query("sortBy"); sortBy && !sortBy->empty()) {
+    const auto column =
+        rules.sortColumns == nullptr ? std::nullopt : rules.sortColumns->column(*sortBy);
+    if (!column) throw ApiError::validation("不支持按该字段排序");
+    list.sortColumn = std::string(*column);
+  }
+  if (const auto order = request.query("sortOrder"); order && !order->empty()) {
+    if (*order == "desc") {
+      list.sortDirection = store::SortDirection::Descending;
+    } else if (*order != "asc") {
+      throw ApiError::validation("排序方向只能是 asc 或 desc");
+    }
+  }
+  auto keyword = request.query("keyword");
+  if (!keyword || trimmed(*keyword).empty()) keyword = request.query("q");
+  if (keyword) list.keyword = trimmed(*keyword);
+  return list;
+}
+
+std::optional<bool> readFlag(const Request& request, std::string_view name) {
+  const auto text = request.query(name);
+  if (!text || text->empty()) return std::nullopt;
+  if (*text == "true" || *text == "1") return true;
+  if (*text == "false" || *text == "0") return false;
+  throw ApiError::validation("参数 " + std::string(name) + " 只能是 true 或 false");
+}
+
+void addFilters(store::Conditions& conditions, const Request& request,
+                const store::ColumnMap& filters) {
+  std::map<std::string, std::vector<std::string>> values;
+  for (const auto& field : request.queryString().fields()) {
+    const bool listed = field.path.size() == 1 && field.path.front().empty();
+    if (!field.path.empty() && !listed) continue;
+    if (!filters.column(field.name) || field.value.empty()) continue;
+    values[field.name].push_back(field.value);
+  }
+  for (const auto& [name, list] : values) {
+    conditions.in(*filters.column(name), list);
+  }
+}
+
+void addFlagFilter(store::Conditions& conditions, const Request& request, std::string_view name,
+                   std::string_view column) {
+  if (const auto flag = readFlag(request, name)) {
+    conditions.equals(column, std::int64_t{*flag ? 1 : 0});
+  }
+}
+
+ListQuery readList(const Request& request, const ListSpec& spec) {
+  const ListRequest list = readListRequest(request, {spec.sortColumns, kDefaultPageSize});
+  ListQuery query;
+  if (spec.filters != nullptr) addFilters(query.conditions, request, *spec.filters);
+  for (const auto& [name, column] : spec.flagFilters) {
+    addFlagFilter(query.conditions, request, name, column);
+  }
+  query.conditions.contains(spec.searchColumns, list.keyword);
+  query.orderBy = list.orderBy(spec.defaultOrder, spec.tieBreak);
+  if (spec.wholeListByDefault) {
+    query.page = readOptionalPage(request);
+  } else {
+    query.page = list.page;
+  }
+  return query;
+}
+
+nlohmann::json listAnswer(nlohmann::json items, std::int64_t total) {
+  if (!items.is_array()) items = nlohmann::json::array();
+  return {{"items", std::move(items)}, {"total", total < 0 ? 0 : total}};
+}
+
+}  // namespace lx::http

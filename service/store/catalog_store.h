@@ -1,0 +1,61 @@
+// The shared game catalogue: games, their servers, and the values outside platforms use for
+// them.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lookups/records.h"
+#include "store/database.h"
+#include "store/list_sql.h"
+#include "store/sql_text.h"
+
+namespace lx::store {
+
+class CatalogStore {
+ public:
+  explicit CatalogStore(Connection& connection) : connection_(connection) {}
+
+  // Names that callers may sort and filter the lists by.
+  static const ColumnMap& gameColumns();
+  static const ColumnMap& serverColumns();
+  static const ColumnMap& gameFilters();
+  static const ColumnMap& serverFilters();
+  // The columns a keyword search looks in.
+  static inline const std::vector<std::string_view> kGameSearch = {"name", "code", "vendor"};
+  static inline const std::vector<std::string_view> kServerSearch = {"name", "code"};
+
+  std::optional<lookups::Game> game(std::string_view id);
+  std::vector<lookups::Game> games(const Conditions& conditions, std::string_view orderBy,
+                                   const PageWindow* page);
+  std::int64_t countGames(const Conditions& conditions);
+  bool gameCodeTaken(std::string_view code, std::string_view exceptId);
+  // Throws StoreError (Constraint) for a code in use.
+  void insertGame(const lookups::Game& game, std::string_view now);
+  void updateGame(const lookups::Game& game, std::string_view now);
+  // Removes the game with its servers and platform values.
+  void deleteGame(std::string_view id);
+
+  std::optional<lookups::GameServer> server(std::string_view id);
+  std::vector<lookups::GameServer> servers(const Conditions& conditions, std::string_view orderBy,
+                                           const PageWindow* page);
+  std::int64_t countServers(const Conditions& conditions);
+  bool serverCodeTaken(std::string_view gameId, std::string_view code, std::string_view exceptId);
+  bool hasChildServers(std::string_view id);
+  void insertServer(const lookups::GameServer& server, std::string_view now);
+  void updateServer(const lookups::GameServer& server, std::string_view now);
+  // Removes the server (a region with the servers under it).
+  void deleteServer(std::string_view id);
+
+  // The platform values of a game, by platform, target and position.
+  std::vector<lookups::PlatformValue> platformValues(std::string_view gameId);
+  void insertPlatformValue(std::string_view gameId, const lookups::PlatformValue& value,
+                           int position);
+
+ private:
+  Connection& connection_;
+};
+
+}  // namespace lx::store

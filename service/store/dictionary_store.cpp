@@ -1,0 +1,81 @@
+#include "store/dictionary_store.h"
+
+namespace lx::store {
+
+namespace {
+
+constexpr std::string_view kSelect =
+    "SELECT tenant_id, id, type, label, enabled, sort_order, deleted_at";
+constexpr std::string_view kFrom = "FROM dictionary_items";
+
+lookups::DictionaryItem readItem(const Row& row) {
+  return {row.text(0),    row.text(1),    row.text(2),        row.text(3),
+          row.boolean(4), row.integer(5), row.optionalText(6)};
+}
+
+}  // namespace
+
+const ColumnMap& DictionaryStore::columns() {
+  static const ColumnMap map{{"id", "id"},
+                             {"type", "type"},
+                             {"label", "label"},
+                             {"enabled", "enabled"},
+                             {"sortOrder", "sort_order"},
+                             {"createdAt", "created_at"}};
+  return map;
+}
+
+const ColumnMap& DictionaryStore::filters() {
+  static const ColumnMap map{{"type", "type"}, {"id", "id"}};
+  return map;
+}
+
+Conditions DictionaryStore::scoped(Conditions conditions, bool includeDeleted) const {
+  conditions.equals("tenant_id", tenantId_);
+  if (!includeDeleted) conditions.add("deleted_at IS NULL");
+  return conditions;
+}
+
+std::optional<lookups::DictionaryItem> DictionaryStore::find(std::string_view id) {
+  auto query = connection_.prepare(std::string(kSelect) + " " + std::string(kFrom) +
+                                   " WHERE tenant_id = ? AND id = ?");
+  if (!query.bind(tenantId_, id).next()) return std::nullopt;
+  return readItem(query.row());
+}
+
+std::vector<lookups::DictionaryItem> DictionaryStore::list(Conditions conditions,
+                                                           bool includeDeleted,
+                                                           std::string_view orderBy,
+                                                           const PageWindow* page) {
+  auto query = selectRows(connection_, kSelect, kFrom,
+                          scoped(std::move(conditions), includeDeleted), orderBy, page);
+  std::vector<lookups::DictionaryItem> items;
+  while (query.next()) items.push_back(readItem(query.row()));
+  return items;
+}
+
+std::int64_t DictionaryStore::count(Conditions conditions, bool includeDeleted) {
+  return countRows(connection_, kFrom, scoped(std::move(conditions), includeDeleted));
+}
+
+void DictionaryStore::insert(const lookups::DictionaryItem& item, std::string_view now) {
+  connection_.execute(
+      "INSERT INTO dictionary_items (tenant_id, id, type, label, enabled, sort_order, created_at,"
+      " updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+      tenantId_, item.id, item.type, item.label, item.enabled, item.sortOrder, now, now);
+}
+
+void DictionaryStore::update(const lookups::DictionaryItem& item, std::string_view now) {
+  connection_.execute(
+      "UPDATE dictionary_items SET label = ?, enabled = ?, sort_order = ?, updated_at = ?"
+      " WHERE tenant_id = ? AND id = ?",
+      item.label, item.enabled, item.sortOrder, now, tenantId_, item.id);
+}
+
+void DictionaryStore::markDeleted(std::string_view id, std::string_view now) {
+  connection_.execute(
+      "UPDATE dictionary_items SET deleted_at = ?, updated_at = ? WHERE tenant_id = ? AND id = ?",
+      now, now, tenantId_, id);
+}
+
+}  // namespace lx::store

@@ -1,0 +1,59 @@
+// A tenant's organisation: its departments and its employees (tenant members that are neither
+// its administrator nor platform users, with their sign-in users and roles). Every call is
+// scoped to one tenant.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lookups/records.h"
+#include "store/database.h"
+#include "store/list_sql.h"
+#include "store/sql_text.h"
+
+namespace lx::store {
+
+class OrganizationStore {
+ public:
+  OrganizationStore(Connection& connection, std::string tenantId)
+      : connection_(connection), tenantId_(std::move(tenantId)) {}
+
+  static const ColumnMap& departmentColumns();
+  static const ColumnMap& employeeColumns();
+  static const ColumnMap& departmentFilters();
+  static const ColumnMap& employeeFilters();
+  static inline const std::vector<std::string_view> kDepartmentSearch = {"name"};
+  static inline const std::vector<std::string_view> kEmployeeSearch = {"u.display_name",
+                                                                       "u.username"};
+
+  std::optional<lookups::Department> department(std::string_view id);
+  std::vector<lookups::Department> departments(Conditions conditions, std::string_view orderBy,
+                                               const PageWindow* page);
+  std::int64_t countDepartments(Conditions conditions);
+  void insertDepartment(const lookups::Department& department, std::string_view now);
+  void updateDepartment(const lookups::Department& department, std::string_view now);
+  // Removes the department; its sub-departments move to its parent and its employees become
+  // unassigned.
+  void deleteDepartment(const lookups::Department& department, std::string_view now);
+
+  std::optional<lookups::Employee> employee(std::string_view id);
+  std::vector<lookups::Employee> employees(Conditions conditions, std::string_view orderBy,
+                                           const PageWindow* page);
+  std::int64_t countEmployees(Conditions conditions);
+  // The employee's department, enabled state and roles (the user is written by UserStore).
+  void saveEmployeeMembership(const lookups::Employee& employee, std::string_view now);
+  // Ends the employee's membership; the user stays (for the history that names it) but is
+  // disabled when it belongs nowhere else.
+  void removeEmployee(std::string_view id, std::string_view now);
+
+ private:
+  std::vector<std::string> roleIds(std::string_view userId);
+
+  Connection& connection_;
+  std::string tenantId_;
+};
+
+}  // namespace lx::store
