@@ -1,0 +1,7 @@
+/** Looks shared by the frame's drop-down menus. */
+export const MENU_CONTENT =
+  'z-50 min-w-56 rounded-lg border border-line bg-white p-1 text-sm shadow-lg outline-none'
+export const MENU_ITEM =
+  'flex cursor-default select-none items-center gap-2 rounded-md px-2.5 py-1.5 outline-none data-[highlighted]:bg-brand-50 data-[disabled]:cursor-not-allowed data-[disabled]:opacity-50'
+export const MENU_LABEL = 'px-2.5 py-1.5 text-xs font-medium text-muted'
+export const MENU_SEPARATOR = 'my-1 h-px bg-line'

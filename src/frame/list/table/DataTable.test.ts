@@ -1,0 +1,348 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import { flushPromises, mount } from '@vue/test-utils'
+import { defineComponent, h, KeepAlive, nextTick, ref } from 'vue'
+import type { PageAnswer, PageState } from '../types'
+import DataTable from './DataTable.vue'
+
+const { showErrorToast } = vi.hoisted(() => ({ showErrorToast: vi.fn() }))
+vi.mock('@/client/http', async (original) => ({
+  ...(await original<typeof import('@/client/http')>()),
+  showErrorToast,
+}))
+
+interface Item {
+  id: string
+  name?: string
+  n?: number
+}
+const columns = [
+  { key: 'name', title: '名称', sorter: true },
+  { key: 'n', title: '数量' },
+]
+const rowKey = (row: Item) => row.id
+const items = (count: number, prefix = 'r'): Item[] =>
+  Array.from({ length: count }, (_, i) => ({ id: `${prefix}${i}`, name: `${prefix}${i}`, n: i }))
+
+function deferred<T>() {
+  let resolve!: (value: T) => void
+  let reject!: (error: unknown) => void
+  const promise = new Promise<T>((ok, fail) => ((resolve = ok), (reject = fail)))
+  return { promise, resolve, reject }
+}
+
+function bodyTexts(wrapper: ReturnType<typeof mount>): string[] {
+  return wrapper.findAll('tbody tr').map((row) =>
+    row
+      .findAll('td')
+      .map((td) => td.text())
+      .join('|'),
+  )
+}
+
+beforeEach(() => showErrorToast.mockReset())
+afterEach(() => vi.useRealTimers())
+
+describe('table loader', () => {
+  it('applies only the newest answer', async () => {
+    const calls: ReturnType<typeof deferred<PageAnswer<Item>>>[] = []
+    const api = vi.fn(() => {
+      const call = deferred<PageAnswer<Item>>()
+      calls.push(call)
+      return call.promise
+    })
+    const wrapper = mount(DataTable<Item>, {
+      props: { columns, rowKey, api, paginationMode: 'server', params: { q: 'a' } },
+    })
+    await flushPromises()
+    await wrapper.setProps({ params: { q: 'b' } })
+    await flushPromises()
+    expect(api).toHaveBeenCalledTimes(2)
+    calls[1]!.resolve({ items: [{ id: 'new', name: '新' }], total: 1 })
+    await flushPromises()
+    calls[0]!.resolve({ items: [{ id: 'old', name: '旧' }], total: 1 })
+    await flushPromises()
+    expect(bodyTexts(wrapper)).toEqual(['新|—'])
+    expect(wrapper.emitted('loaded')).toHaveLength(1)
+  })
+
+  it.each([[undefined], [-1], [Number.NaN], ['3']])(
+    'treats a server answer with total %j as a failure',
+    async (total) => {
+      const api = vi.fn(async () => ({ items: [{ id: 'a' }], total }) as PageAnswer<Item>)
+      const wrapper = mount(DataTable<Item>, {
+        props: { columns, rowKey, api, paginationMode: 'server' },
+      })
+      await flushPromises()
+      expect(wrapper.text()).toContain('暂时无法加载数据')
+      expect(showErrorToast).toHaveBeenCalledWith(
+        expect.objectContaining({ message: '服务端分页接口必须返回有效 total' }),
+      )
+      api.mockResolvedValueOnce({ items: [{ id: 'a', name: '甲' }], total: 1 })
+      await wrapper
+        .findAll('button')
+        .find((b) => b.text() === '重试')!
+        .trigger('click')
+      await flushPromises()
+      expect(bodyTexts(wrapper)).toEqual(['甲|—'])
+    },
+  )
+
+  it('moves a page beyond the end back to the last page with one more request', async () => {
+    const api = vi.fn(async (query: Record<string, unknown>) => ({
+      items: items(query.page === 1 ? 12 : 0),
+      total: 12,
+    }))
+    const host = { setPage: (_next: PageState) => {} }
+    const wrapper = mount(DataTable<Item>, {
+      props: {
+        columns,
+        rowKey,
+        api,
+        paginationMode: 'server',
+        page: { pageIndex: 4, pageSize: 20 },
+        'onUpdate:page': (next: PageState) => host.setPage(next),
+      },
+    })
+    host.setPage = (next) => void wrapper.setProps({ page: next })
+    await flushPromises()
+    expect(api.mock.calls.map(([query]) => query.page)).toEqual([5, 1])
+    expect(wrapper.props('page')).toEqual({ pageIndex: 0, pageSize: 20 })
+    expect(wrapper.text()).toContain('共12条')
+  })
+
+  it('returns to the first page before the request for new filters is sent', async () => {
+    const api = vi.fn(async (_query: Record<string, unknown>) => ({ items: items(20), total: 200 }))
+    const wrapper = mount(DataTable<Item>, {
+      props: {
+        columns,
+        rowKey,
+        api,
+        paginationMode: 'server',
+        page: { pageIndex: 3, pageSize: 20 },
+      },
+    })
+    await flushPromises()
+    await wrapper.setProps({ params: { status: 'on' } })
+    await flushPromises()
+    expect(api.mock.calls.map(([query]) => query)).toEqual([
+      { page: 4, pageSize: 20 },
+      { status: 'on', page: 1, pageSize: 20 },
+    ])
+  })
+
+  it('reloads an emptied table when shown again from the tab cache and drops answers while hidden', async () => {
+    let answer = deferred<PageAnswer<Item>>()
+    const api = vi.fn(() => answer.promise)
+    const shown = ref(true)
+    const Host = defineComponent(
+      () => () =>
+        h(KeepAlive, null, [
+          shown.value
+            ? h(DataTable<Item>, { columns, rowKey, api, key: 't' })
+            : h('p', { key: 'p' }),
+        ]),
+    )
+    const wrapper = mount(Host)
+    answer.resolve({ items: [{ id: 'a', name: '甲' }] })
+    await flushPromises()
+    expect(wrapper.text()).toContain('甲')
+    answer = deferred()
+    shown.value = false
+    await flushPromises()
+    shown.value = true
+    await nextTick()
+    expect(api).toHaveBeenCalledTimes(2)
+    expect(wrapper.text()).not.toContain('甲')
+    answer.resolve({ items: [{ id: 'b', name: '乙' }] })
+    await flushPromises()
+    expect(wrapper.text()).toContain('乙')
+  })
+})
+
+describe('rows, sorting and paging', () => {
+  it('shows "0" for zero and "—" for empty, and sorts client rows by header clicks', async () => {
+    const data: Item[] = [
+      { id: '1', name: '第10区', n: 0 },
+      { id: '2', name: '第2区', n: undefined },
+      { id: '3', name: '', n: 5 },
+    ]
+    const wrapper = mount(DataTable<Item>, { props: { columns, rowKey, data } })
+    expect(bodyTexts(wrapper)).toEqual(['第10区|0', '第2区|—', '—|5'])
+    const header = wrapper.get('th button')
+    await header.trigger('click')
+    expect(bodyTexts(wrapper).map((row) => row.split('|')[0])).toEqual(['—', '第2区', '第10区'])
+    expect(wrapper.get('th[aria-sort]').attributes('aria-sort')).toBe('ascending')
+    await header.trigger('click')
+    expect(bodyTexts(wrapper).map((row) => row.split('|')[0])).toEqual(['第10区', '第2区', '—'])
+    await header.trigger('click')
+    expect(wrapper.get('th[aria-sort]').attributes('aria-sort')).toBe('none')
+  })
+
+  it('ignores a sort click while loading', async () => {
+    const wrapper = mount(DataTable<Item>, {
+      props: { columns, rowKey, data: items(3), loading: true },
+    })
+    await wrapper.get('th button').trigger('click')
+    expect(wrapper.emitted('update:sorting')).toBeUndefined()
+    expect(wrapper.text()).toContain('正在加载…')
+  })
+
+  it('clamps the client page when rows are removed and names page buttons', async () => {
+    const wrapper = mount(DataTable<Item>, {
+      props: { columns, rowKey, data: items(45), page: { pageIndex: 2, pageSize: 20 } },
+    })
+    expect(
+      wrapper.findAll('button[aria-label^="第 "]').map((b) => b.attributes('aria-label')),
+    ).toEqual(['第 1 页', '第 2 页', '第 3 页'])
+    await wrapper.setProps({ data: items(25) })
+    expect(wrapper.emitted('update:page')!.at(-1)).toEqual([{ pageIndex: 1, pageSize: 20 }])
+    expect(wrapper.text()).toContain('共25条')
+  })
+})
+
+describe('selection', () => {
+  const mountSelectable = (props: Record<string, unknown> = {}) =>
+    mount(DataTable<Item>, {
+      props: {
+        columns,
+        rowKey,
+        data: items(30),
+        rowLabel: (row: Item) => row.name ?? '',
+        selectable: (row: Item) => row.id !== 'r1',
+        page: { pageIndex: 0, pageSize: 10 },
+        'onUpdate:selection': (value: Record<string, boolean>) =>
+          wrapper.setProps({ selection: value }),
+        'onUpdate:page': (value: PageState) => wrapper.setProps({ page: value }),
+        ...props,
+      },
+    })
+  let wrapper: ReturnType<typeof mountSelectable>
+
+  it('selects the selectable rows of the page, leaving out vetoed ones, and blocks while pending', async () => {
+    const veto = deferred<boolean>()
+    const beforeSelect = vi.fn(async (row: Item) =>
+      row.id === 'r0' ? veto.promise : row.id !== 'r2',
+    )
+    wrapper = mountSelectable({ beforeSelect })
+    const all = wrapper.get('input[aria-label="全选当前页"]')
+    await all.trigger('change')
+    expect(wrapper.get('input[aria-label="选择r3"]').attributes('disabled')).toBeDefined()
+    expect(all.attributes('disabled')).toBeDefined()
+    veto.resolve(true)
+    await flushPromises()
+    const selection = wrapper.props('selection') as Record<string, boolean>
+    expect(Object.keys(selection).sort()).toEqual(['r0', 'r3', 'r4', 'r5', 'r6', 'r7', 'r8', 'r9'])
+    expect((all.element as HTMLInputElement).indeterminate).toBe(true)
+    expect(wrapper.get('input[aria-label="选择r1"]').attributes('disabled')).toBeDefined()
+  })
+
+  it('abandons a pending request when the rows change and reports veto failures', async () => {
+    const veto = deferred<boolean>()
+    wrapper = mountSelectable({ beforeSelect: () => veto.promise })
+    await wrapper.get('input[aria-label="选择r0"]').trigger('change')
+    await wrapper.setProps({ data: items(30, 's') })
+    veto.resolve(true)
+    await flushPromises()
+    expect(wrapper.emitted('update:selection')).toBeUndefined()
+
+    await wrapper.setProps({ beforeSelect: async () => Promise.reject(new Error('拒绝')) })
+    await wrapper.get('input[aria-label="选择s0"]').trigger('change')
+    await flushPromises()
+    expect(wrapper.emitted('selectionError')).toHaveLength(1)
+    expect(wrapper.emitted('update:selection')).toBeUndefined()
+  })
+
+  it.each([
+    ['page', {}],
+    ['all', { r0: true }],
+  ])('with scope %s, moving to the next page leaves %j', async (scope, expected) => {
+    wrapper = mountSelectable({ selectionScope: scope })
+    await wrapper.get('input[aria-label="选择r0"]').trigger('change')
+    await flushPromises()
+    await wrapper.get('button[aria-label="下一页"]').trigger('click')
+    await flushPromises()
+    expect(wrapper.props('selection')).toEqual(expected)
+  })
+
+  it.each([
+    ['page', { r5: true }],
+    ['all', { r0: true, r5: true }],
+  ])('with scope %s, rows that disappear leave the selection %j', async (scope, expected) => {
+    wrapper = mountSelectable({ selectionScope: scope, selection: { r0: true, r5: true } })
+    await wrapper.setProps({ data: items(30).filter((row) => row.id !== 'r0') })
+    await flushPromises()
+    expect(wrapper.props('selection')).toEqual(expected)
+  })
+
+  it('counts the selected rows and enables the batch menu', async () => {
+    wrapper = mountSelectable({ batchOptions: [{ key: 'del', label: '删除' }] })
+    await wrapper.get('input[aria-label="选择r2"]').trigger('change')
+    await flushPromises()
+    expect(wrapper.text()).toContain('已选 1 条')
+    expect(
+      wrapper
+        .findAll('button')
+        .find((b) => b.text() === '批量操作')!
+        .attributes('disabled'),
+    ).toBeUndefined()
+  })
+})
+
+describe('tree, detail rows and cells', () => {
+  interface Node {
+    id: string
+    name: string
+    at?: string
+    children?: Node[]
+  }
+  const treeColumns = [
+    { key: 'name', title: '名称', sorter: true },
+    { key: 'at', title: '日期', format: 'date' as const },
+  ]
+
+  it('shows sorted children of an expanded row, indented by depth', async () => {
+    const data: Node[] = [
+      {
+        id: 'p',
+        name: '父',
+        children: [
+          { id: 'c2', name: '乙2' },
+          { id: 'c10', name: '乙10' },
+        ],
+      },
+    ]
+    const wrapper = mount(DataTable<Node>, {
+      props: {
+        columns: treeColumns,
+        rowKey: (row: Node) => row.id,
+        data,
+        getChildren: (row: Node) => row.children,
+        sorting: [{ id: 'name', desc: true }],
+      },
+    })
+    expect(bodyTexts(wrapper)).toEqual(['›|父|—'])
+    await wrapper.get('button[aria-label="展开"]').trigger('click')
+    await wrapper.setProps({
+      expanded: wrapper.emitted<[Record<string, boolean>]>('update:expanded')![0]![0],
+    })
+    expect(bodyTexts(wrapper)).toEqual(['›|父|—', '|乙10|—', '|乙2|—'])
+    expect(wrapper.get('button[aria-label="收起"]').attributes('aria-expanded')).toBe('true')
+  })
+
+  it('draws a detail row under an expanded row and prefers cell slots', () => {
+    const wrapper = mount(DataTable<Node>, {
+      props: {
+        columns: treeColumns,
+        rowKey: (row: Node) => row.id,
+        data: [{ id: 'a', name: '甲', at: '2024-03-09T10:00:00Z' }],
+        canExpand: () => true,
+        expanded: true,
+      },
+      slots: {
+        'cell-name': ({ value }: { value: unknown }) => `【${String(value)}】`,
+        detail: ({ row }: { row: Node }) => `详情 ${row.id}`,
+      },
+    })
+    expect(bodyTexts(wrapper)).toEqual(['›|【甲】|2024/03/09', '详情 a'])
+  })
+})

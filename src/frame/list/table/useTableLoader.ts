@@ -1,0 +1,158 @@
+import {
+  onActivated,
+  onBeforeUnmount,
+  onDeactivated,
+  onMounted,
+  shallowRef,
+  watch,
+  type Ref,
+} from 'vue'
+import { ApiError, showErrorToast } from '@/client/http'
+import type { PageAnswer, PageState, PaginationMode, TableApi } from '../types'
+import { isValidTotal, lastPageIndex } from './pages'
+
+export const INVALID_TOTAL_MESSAGE = '服务端分页接口必须返回有效 total'
+export const INVALID_TOTAL = 'INVALID_TOTAL'
+
+export interface TableLoaderOptions<Row> {
+  api: () => TableApi<Row> | undefined
+  params: () => Record<string, unknown>
+  mode: () => PaginationMode
+  requestKey?: () => unknown
+  page: Ref<PageState>
+  loading: Ref<boolean>
+  error: Ref<unknown>
+  onLoaded?: (answer: PageAnswer<Row>) => void
+}
+
+/**
+ * Loads the rows of a list from its `api`. Every reload takes a new generation;
+ * only the newest answer is applied, and nothing is applied after the page was
+ * hidden from the tab cache or disposed.
+ */
+export function useTableLoader<Row>(options: TableLoaderOptions<Row>) {
+  const rows = shallowRef<Row[]>([])
+  const total = shallowRef(0)
+  let generation = 0
+  let disposed = false
+  let active = true
+  let ownsLoading = false
+  let shownBefore = false
+
+  function invalidate(): void {
+    generation++
+  }
+
+  function clearOwnLoading(): void {
+    if (ownsLoading) options.loading.value = false
+    ownsLoading = false
+  }
+
+  async function reload(): Promise<void> {
+    const api = options.api()
+    if (!api || disposed || !active) {
+      clearOwnLoading()
+      return
+    }
+    const current = ++generation
+    const server = options.mode() === 'server'
+    const { pageIndex, pageSize } = options.page.value
+    ownsLoading = true
+    options.loading.value = true
+    options.error.value = null
+    try {
+      const query = server
+        ? { ...options.params(), page: pageIndex + 1, pageSize }
+        : { ...options.params() }
+      const answer = await api(query)
+      if (current !== generation || disposed) return
+      const items = answer?.items ?? []
+      if (server) {
+        if (!isValidTotal(answer?.total))
+          throw new ApiError(0, INVALID_TOTAL, INVALID_TOTAL_MESSAGE)
+        const last = lastPageIndex(answer.total, pageSize)
+        if (pageIndex > last) {
+          // The page change loads the last page.
+          options.page.value = { ...options.page.value, pageIndex: last }
+          return
+        }
+      }
+      rows.value = items
+      total.value = isValidTotal(answer?.total) ? answer.total : items.length
+      options.onLoaded?.(answer)
+    } catch (failure) {
+      if (current !== generation || disposed) return
+      rows.value = []
+      total.value = 0
+      options.error.value = failure ?? new Error('load failed')
+      showErrorToast(failure)
+    } finally {
+      if (current === generation && !disposed) {
+        options.loading.value = false
+        ownsLoading = false
+      }
+    }
+  }
+
+  const server = () => options.mode() === 'server'
+
+  // Runs before the reload watcher, so the page is back on the first page when it asks.
+  watch(
+    options.params,
+    () => {
+      if (options.page.value.pageIndex !== 0)
+        options.page.value = { ...options.page.value, pageIndex: 0 }
+      if (server() && options.api()) invalidate()
+    },
+    { deep: true, flush: 'sync' },
+  )
+  watch(
+    () => options.page.value.pageSize,
+    () => {
+      if (options.page.value.pageIndex !== 0)
+        options.page.value = { ...options.page.value, pageIndex: 0 }
+    },
+    { flush: 'sync' },
+  )
+  watch(
+    [
+      options.api,
+      () => options.requestKey?.(),
+      options.mode,
+      () => (server() ? options.params() : undefined),
+      () => (server() ? options.page.value.pageIndex : undefined),
+      () => (server() ? options.page.value.pageSize : undefined),
+    ],
+    () => {
+      invalidate()
+      void reload()
+    },
+    { deep: true },
+  )
+
+  onMounted(() => void reload())
+  onActivated(() => {
+    if (!shownBefore) {
+      shownBefore = true
+      active = true
+      return
+    }
+    active = true
+    rows.value = []
+    total.value = 0
+    void reload()
+  })
+  onDeactivated(() => {
+    shownBefore = true
+    active = false
+    invalidate()
+    clearOwnLoading()
+  })
+  onBeforeUnmount(() => {
+    disposed = true
+    invalidate()
+    clearOwnLoading()
+  })
+
+  return { rows, total, reload, invalidate }
+}
