@@ -5,6 +5,9 @@ cd "$(dirname "$0")"
 echo "== interface: first-screen size =="
 node interface-size.mjs
 echo
+echo "== interface: data table render and sort =="
+node datatable.mjs
+echo
 echo "== service: GET /api/v1/auth/status vs nginx =="
 bash service.sh
 echo
