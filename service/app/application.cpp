@@ -55,11 +55,14 @@ Application::Application(Settings settings, Log& log, Clock clock)
       sealingKey_(jwe::RsaKey::loadOrCreate(settings_.dataDir)),
       replayGuard_(*database_),
       sealedBodies_(sealingKey_, replayGuard_, clock_),
+      secrets_(crypto::SecretBox::loadOrCreate(
+          settings_.secretKeyFile.empty() ? settings_.dataDir / crypto::SecretBox::kDefaultFileName
+                                          : settings_.secretKeyFile)),
       passwords_(settings_.testPasswordHashing ? auth::PasswordCost::testsOnly()
                                                : auth::PasswordCost::interactive()),
       sessions_(std::chrono::hours(24) * settings_.sessionDays, settings_.tls(), clock_),
-      services_{settings_,  *database_, log_,        clock_,
-                passwords_, sessions_,  sealingKey_, sealedBodies_},
+      services_{settings_, *database_,  log_,          clock_,  passwords_,
+                sessions_, sealingKey_, sealedBodies_, secrets_},
       site_(settings_.webDir) {
   prepareAccounts();
   auth::installAuthMiddleware(router_, services_);
@@ -89,7 +92,8 @@ void Application::prepareAccounts() {
     }
   }
   if (!settings_.demo) return;
-  const auto demo = demo::ensureDemoData(*database_, passwords_, settings_.demoPassword, now);
+  const auto demo =
+      demo::ensureDemoData(*database_, passwords_, secrets_, settings_.demoPassword, now);
   switch (demo.state) {
     case demo::DemoOutcome::State::AlreadyThere:
       break;

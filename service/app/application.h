@@ -49,6 +49,7 @@ class Application {
   jwe::RsaKey sealingKey_;
   jwe::StoreReplayGuard replayGuard_;
   jwe::Opener sealedBodies_;
+  crypto::SecretBox secrets_;
   auth::PasswordHasher passwords_;
   auth::SessionManager sessions_;
   Services services_;

@@ -1,4 +1,6 @@
+#include "accounts/account_routes.h"
 #include "app/application.h"
+#include "attributes/attribute_routes.h"
 #include "auth/auth_routes.h"
 #include "jwe/jwe_routes.h"
 #include "lookups/lookup_routes.h"
@@ -8,6 +10,8 @@
 namespace lx {
 
 void registerRoutes(http::Router& router, Services& services) {
+  accounts::registerAccountRoutes(router, services);
+  attributes::registerAttributeRoutes(router, services);
   auth::registerAuthRoutes(router, services);
   jwe::registerJweRoutes(router, services);
   lookups::registerLookupRoutes(router, services);

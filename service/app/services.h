@@ -5,6 +5,7 @@
 #include "auth/sessions.h"
 #include "common/clock.h"
 #include "common/log.h"
+#include "crypto/secret_box.h"
 #include "jwe/opener.h"
 #include "jwe/rsa_key.h"
 #include "settings/settings.h"
@@ -22,6 +23,8 @@ struct Services {
   const jwe::RsaKey& sealingKey;
   // Opens the bodies of sealed calls (routes that accept only application/jose).
   const jwe::Opener& sealedBodies;
+  // Seals and opens the secrets kept at rest (game passwords).
+  const crypto::SecretBox& secrets;
 };
 
 }  // namespace lx

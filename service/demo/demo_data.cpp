@@ -1,6 +1,7 @@
 #include "demo/demo_data.h"
 
 #include "common/ids.h"
+#include "demo/demo_accounts.h"
 #include "demo/demo_lookups.h"
 #include "store/membership_store.h"
 #include "store/platform_settings_store.h"
@@ -37,7 +38,8 @@ const std::vector<std::string> kOperatorKeys = {
 }  // namespace
 
 DemoOutcome ensureDemoData(store::Database& database, const auth::PasswordHasher& passwords,
-                           const std::string& configuredPassword, const std::string& now) {
+                           const crypto::SecretBox& secrets, const std::string& configuredPassword,
+                           const std::string& now) {
   DemoOutcome outcome;
   for (const auto& demoUser : kUsers) outcome.usernames.push_back(demoUser.username);
   auto connection = database.connect();
@@ -85,6 +87,7 @@ DemoOutcome ensureDemoData(store::Database& database, const auth::PasswordHasher
     if (demoUser.platform) memberships.addPlatformMember(user.id, operatorRole.id, now);
   }
   addDemoLookups(*connection, tenant.id, now);
+  addDemoAccounts(*connection, tenant.id, accounts[0].id, accounts[1].id, secrets);
   settings.set(store::PlatformSettingsStore::kDemoCreated, true, now);
   transaction.commit();
 

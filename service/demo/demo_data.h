@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "auth/passwords.h"
+#include "crypto/secret_box.h"
 #include "store/database.h"
 
 namespace lx::demo {
@@ -25,6 +26,7 @@ struct DemoOutcome {
 };
 
 DemoOutcome ensureDemoData(store::Database& database, const auth::PasswordHasher& passwords,
-                           const std::string& configuredPassword, const std::string& now);
+                           const crypto::SecretBox& secrets, const std::string& configuredPassword,
+                           const std::string& now);
 
 }  // namespace lx::demo

@@ -192,6 +192,13 @@ const std::vector<SettingSpec>& settingSpecs() {
        [](Settings& s, const std::string& v, const Source& src) {
          s.adminPassword = v.empty() ? v : toPassword(v, src);
        }},
+      {"secret-key-file", "LX_SECRET_KEY_FILE", "secretKeyFile", "PATH",
+       "key of the secrets kept at rest (game passwords), made at the first start; empty: "
+       "<data>/secret.key",
+       [](auto&) { return std::string(); },
+       [](Settings& s, const std::string& v, const Source& src) {
+         s.secretKeyFile = v.empty() ? fs::path{} : toPath(v, src);
+       }},
       {"demo", "LX_DEMO", "demo", "", "create the demo tenant and its users (once)",
        [](auto&) { return std::string("0"); },
        [](Settings& s, const std::string& v, const Source& src) { s.demo = toSwitch(v, src); }},

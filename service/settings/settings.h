@@ -25,10 +25,11 @@ struct ListenAddress {
 
 struct Settings {
   ListenAddress listen{"127.0.0.1", 8787};
-  std::filesystem::path dataDir;     // store and keys
-  std::filesystem::path webDir;      // the built interface (web edition)
-  std::filesystem::path configFile;  // where the settings file was looked for
-  std::filesystem::path tlsCert;     // both empty: plain HTTP
+  std::filesystem::path dataDir;        // store and keys
+  std::filesystem::path secretKeyFile;  // key of secrets at rest; empty: <data>/secret.key
+  std::filesystem::path webDir;         // the built interface (web edition)
+  std::filesystem::path configFile;     // where the settings file was looked for
+  std::filesystem::path tlsCert;        // both empty: plain HTTP
   std::filesystem::path tlsKey;
   std::size_t maxBody = 16u << 20;  // bytes of one request body
   unsigned threads = 0;             // worker threads, one per open connection at a time

@@ -54,6 +54,26 @@ class Browser {
   }
 
   httplib::Result postSealed(const std::string& path, const nlohmann::json& body) {
+    return sendSealed("POST", path, body);
+  }
+
+  httplib::Result patchSealed(const std::string& path, const nlohmann::json& body) {
+    return sendSealed("PATCH", path, body);
+  }
+
+  // Sent with every request (an `Idempotency-Key`, …); empty values are left out.
+  std::map<std::string, std::string> extraHeaders;
+
+  httplib::Result login(const std::string& username, const std::string& password) {
+    return postSealed("/api/v1/auth/login", {{"username", username},
+                                             {"password", password},
+                                             {"rememberAccount", true},
+                                             {"client", "web"}});
+  }
+
+ private:
+  httplib::Result sendSealed(const std::string& method, const std::string& path,
+                             const nlohmann::json& body) {
     auto keys = get("/api/v1/common/jwe/public_keys");
     const auto jwk = nlohmann::json::parse(keys->body).at("keys").at(0);
     const auto key = publicKeyFromJwk(jwk);
@@ -64,18 +84,13 @@ class Browser {
                                    std::chrono::system_clock::now().time_since_epoch())
                                    .count();
     auto client = connect();
-    return remember(client.Post(path.c_str(), headers(), seal(key.get(), header, body.dump()),
-                                "application/jose"));
+    const auto sealed = seal(key.get(), header, body.dump());
+    if (method == "PATCH") {
+      return remember(client.Patch(path.c_str(), headers(), sealed, "application/jose"));
+    }
+    return remember(client.Post(path.c_str(), headers(), sealed, "application/jose"));
   }
 
-  httplib::Result login(const std::string& username, const std::string& password) {
-    return postSealed("/api/v1/auth/login", {{"username", username},
-                                             {"password", password},
-                                             {"rememberAccount", true},
-                                             {"client", "web"}});
-  }
-
- private:
   httplib::Client connect() const {
     httplib::Client client("127.0.0.1", port_);
     client.set_read_timeout(10, 0);
@@ -94,6 +109,9 @@ class Browser {
       list.emplace("X-XSRF-TOKEN", it->second);
     }
     if (origin) list.emplace("Origin", *origin);
+    for (const auto& [name, value] : extraHeaders) {
+      if (!value.empty()) list.emplace(name, value);
+    }
     return list;
   }
 

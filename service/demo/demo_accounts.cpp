@@ -1,0 +1,265 @@
+#include "demo/demo_accounts.h"
+
+#include <chrono>
+#include <map>
+#include <vector>
+
+#include "accounts/account.h"
+#include "attributes/attribute_records.h"
+#include "common/ids.h"
+#include "common/utc_time.h"
+#include "store/attribute_store.h"
+#include "store/catalog_store.h"
+#include "store/game_account_store.h"
+
+namespace lx::demo {
+
+namespace {
+
+using attributes::AttributeDefinition;
+using nlohmann::json;
+
+constexpr int kAccountCount = 300;
+
+struct DemoDefinition {
+  const char* code;
+  const char* label;
+  const char* controlType;
+  std::vector<const char*> options = {};  // labels, for choice kinds
+  json rules = json::object();
+  const char* unit = "";
+  bool filterable = false;
+  bool isPublic = false;
+};
+
+// Per game name: its groups with their definitions.
+const std::map<std::string, std::vector<std::pair<const char*, std::vector<DemoDefinition>>>>&
+demoDesigns() {
+  static const std::map<std::string,
+                        std::vector<std::pair<const char*, std::vector<DemoDefinition>>>>
+      designs = {
+          {"三角洲行动",
+           {{"基础信息",
+             {{"nickname", "角色昵称", "text", {}, {{"maxLength", 20}}},
+              {"rank",
+               "段位",
+               "select",
+               {"青铜", "白银", "黄金", "铂金", "钻石", "黑鹰"},
+               {},
+               "",
+               true,
+               true},
+              {"score",
+               "段位分",
+               "number",
+               {},
+               {{"min", 0}, {"max", 10000}, {"integer", true}},
+               "分",
+               true}}},
+            {"资产",
+             {{"operators",
+               "已有干员",
+               "checkbox_group",
+               {"红狼", "威龙", "蜂医", "牧羊人", "露娜"},
+               {},
+               "",
+               true,
+               true},
+              {"assets", "资产截图", "image"}}}}},
+          {"王者荣耀",
+           {{"账号概况",
+             {{"noble", "贵族等级", "radio", {"V0", "V5", "V8", "V10"}, {}, "", true, true},
+              {"collection", "有荣耀典藏", "switch", {}, {}, "", true, true},
+              {"legend",
+               "传说皮肤",
+               "multi_select",
+               {"天鹅之梦", "零号·赤焰", "倪克斯神谕", "时之恋人"},
+               {},
+               "",
+               true,
+               true},
+              {"skinNotes", "皮肤说明", "textarea", {}, {{"maxLength", 500}}}}}}},
+          {"原神",
+           {{"角色与进度",
+             {{"adventure",
+               "冒险等级",
+               "number",
+               {},
+               {{"min", 1}, {"max", 60}, {"integer", true}},
+               "级",
+               true,
+               true},
+              {"firstCharge", "首充已用", "checkbox", {}, {}, "", true},
+              {"lastLogin", "最近登录", "datetime"},
+              {"fiveStars",
+               "五星角色",
+               "checkbox_group",
+               {"雷电将军", "纳西妲", "芙宁娜", "那维莱特"},
+               {},
+               "",
+               true,
+               true}}}}},
+      };
+  return designs;
+}
+
+struct Designed {
+  std::string gameId;
+  std::vector<AttributeDefinition> definitions;
+  std::map<std::string, std::vector<std::string>> optionIds;  // definition id -> option ids
+  std::vector<std::string> accountTypes;
+  std::vector<std::string> serverIds;
+};
+
+Designed design(store::Connection& connection, const lookups::Game& game) {
+  Designed designed;
+  designed.gameId = game.id;
+  for (const auto& type : game.accountTypes)
+    designed.accountTypes.push_back(type.value("code", ""));
+  store::CatalogStore catalog(connection);
+  store::Conditions serverConditions;
+  serverConditions.equals("game_id", game.id);
+  for (const auto& server : catalog.servers(serverConditions, "ORDER BY sort_order", nullptr)) {
+    if (server.selectable) designed.serverIds.push_back(server.id);
+  }
+  const auto found = demoDesigns().find(game.name);
+  if (found == demoDesigns().end()) return designed;
+  store::AttributeStore designs(connection);
+  std::int64_t groupOrder = 0;
+  std::int64_t definitionOrder = 0;
+  for (const auto& [groupName, definitions] : found->second) {
+    const attributes::AttributeGroup group{newId(), game.id, groupName, groupOrder++, true};
+    designs.insertGroup(group);
+    for (const auto& demo : definitions) {
+      AttributeDefinition definition;
+      definition.id = newId();
+      definition.gameId = game.id;
+      definition.groupId = group.id;
+      definition.code = demo.code;
+      definition.label = demo.label;
+      definition.controlType = demo.controlType;
+      definition.valueType = std::string(*attributes::valueTypeOf(demo.controlType));
+      definition.rules = demo.rules;
+      definition.unit = demo.unit;
+      definition.sortOrder = definitionOrder++;
+      definition.filterable = demo.filterable;
+      definition.isPublic = demo.isPublic;
+      designs.insertDefinition(definition);
+      std::int64_t optionOrder = 0;
+      for (const auto* label : demo.options) {
+        std::string code = "o";
+        code += std::to_string(optionOrder);
+        const attributes::AttributeOption option{newId(), game.id, definition.id, code,
+                                                 label,   "",      true,          optionOrder};
+        ++optionOrder;
+        designs.insertOption(option);
+        designed.optionIds[definition.id].push_back(option.id);
+      }
+      designed.definitions.push_back(std::move(definition));
+    }
+  }
+  return designed;
+}
+
+// A plausible value of each attribute for the n-th account.
+json attributeValues(const Designed& designed, int n) {
+  json values = json::object();
+  for (const auto& definition : designed.definitions) {
+    const auto& options = designed.optionIds.count(definition.id)
+                              ? designed.optionIds.at(definition.id)
+                              : std::vector<std::string>{};
+    const auto& kind = definition.valueType;
+    if (kind == "string") {
+      values[definition.id] = "演示" + std::to_string(n);
+    } else if (kind == "number") {
+      const auto max = definition.rules.value("max", 100);
+      values[definition.id] = 1 + (n * 37) % max;
+    } else if (kind == "boolean") {
+      values[definition.id] = n % 3 == 0;
+    } else if (kind == "option" && !options.empty()) {
+      values[definition.id] = options[static_cast<std::size_t>(n) % options.size()];
+    } else if (kind == "option_list" && !options.empty()) {
+      json chosen = json::array();
+      for (std::size_t i = 0; i < options.size(); ++i) {
+        if ((static_cast<std::size_t>(n) + i) % 2 == 0) chosen.push_back(options[i]);
+      }
+      values[definition.id] = chosen;
+    } else if (kind == "datetime") {
+      values[definition.id] = "2026-11-25T14:30:00+08:00";
+    }
+  }
+  return values;
+}
+
+// Ten accounts in a row: mostly in stock, a few in every other state.
+void setState(accounts::GameAccount& account, int n) {
+  using accounts::Health;
+  using accounts::SaleStatus;
+  static const std::vector<std::pair<SaleStatus, Health>> pattern = {
+      {SaleStatus::Unlisted, Health::Normal},  {SaleStatus::Unlisted, Health::Normal},
+      {SaleStatus::Unlisted, Health::Normal},  {SaleStatus::Listed, Health::Normal},
+      {SaleStatus::Listed, Health::Normal},    {SaleStatus::Selling, Health::Normal},
+      {SaleStatus::Sold, Health::Normal},      {SaleStatus::AfterSale, Health::Normal},
+      {SaleStatus::Unlisted, Health::Problem}, {SaleStatus::Unlisted, Health::Void}};
+  const auto& [status, health] = pattern[static_cast<std::size_t>(n) % pattern.size()];
+  account.status = status;
+  account.health = health;
+  if (health == Health::Problem) account.problemReason = "账号异常登录";
+  if (health == Health::Void) account.voidReason = "号主找回";
+  account.recoveryStatus = n % 6 == 0 ? "回收中" : "已完成";
+}
+
+}  // namespace
+
+void addDemoAccounts(store::Connection& connection, const std::string& tenantId,
+                     const std::string& adminId, const std::string& recoveryId,
+                     const crypto::SecretBox& secrets) {
+  store::CatalogStore catalog(connection);
+  std::vector<Designed> games;
+  for (const auto& game : catalog.games({}, "ORDER BY sort_order", nullptr)) {
+    if (demoDesigns().count(game.name)) games.push_back(design(connection, game));
+  }
+  if (games.empty()) return;
+  store::GameAccountStore store(connection, tenantId);
+  const auto start = std::chrono::system_clock::now();
+  for (int n = 1; n <= kAccountCount; ++n) {
+    const auto& game = games[static_cast<std::size_t>(n) % games.size()];
+    const auto createdAt = formatUtc(start - std::chrono::hours(kAccountCount - n));
+    accounts::GameAccount account;
+    account.id = newId();
+    account.tenantId = tenantId;
+    account.number = store.nextNumber();
+    account.gameId = game.gameId;
+    if (!game.accountTypes.empty()) {
+      account.accountType =
+          game.accountTypes[static_cast<std::size_t>(n) % game.accountTypes.size()];
+    }
+    if (!game.serverIds.empty()) {
+      account.serverId = game.serverIds[static_cast<std::size_t>(n) % game.serverIds.size()];
+    }
+    account.loginAccount = "demo" + std::to_string(100000 + n * 7);
+    account.passwordSealed =
+        secrets.seal("Demo#" + std::to_string(n), accounts::passwordContext(account));
+    account.uid = std::to_string(880000 + n);
+    account.realNameStatus = n % 3 == 0 ? "不可二次" : (n % 3 == 1 ? "可二次" : "包人脸");
+    if (n % 11 != 0) account.costPrice = 5000 + (n * 1733) % 45000;
+    account.sellingPrice = account.costPrice ? *account.costPrice * 13 / 10 : 19900;
+    account.boundPhone = n % 4 == 0 ? "" : "138" + std::to_string(10000000 + n);
+    account.recoveryEmployeeId = recoveryId;
+    account.recoveryChannelId = n % 2 == 0 ? "xianyu" : "wechat-group";
+    if (n % 5 == 0) account.distributionTagId = "priority";
+    if (n % 7 == 0) account.tagIds = {"high-value"};
+    if (n % 9 == 0) account.tagIds.push_back("rare-skin");
+    if (n % 8 == 0) account.rebindAt = createdAt.substr(0, 10);
+    account.productTitle = "演示账号 " + std::to_string(n);
+    account.gameAttributes = attributeValues(game, n);
+    setState(account, n);
+    account.createdBy = n % 2 == 0 ? adminId : recoveryId;
+    if (n % 13 != 0) account.acquiredAt = createdAt;
+    account.stockedAt = createdAt;
+    account.createdAt = account.updatedAt = createdAt;
+    store.insert(account);
+  }
+}
+
+}  // namespace lx::demo

@@ -1,0 +1,69 @@
+// A tenant's game accounts: the records with their attribute values and tags (kept also in
+// side tables, so that filters on them use indexes), list queries with their totals, and the
+// inventory number sequence.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "accounts/account.h"
+#include "store/database.h"
+#include "store/list_sql.h"
+#include "store/sql_text.h"
+
+namespace lx::store {
+
+// Figures over every account of a filter.
+struct AccountTotals {
+  std::map<std::string, std::int64_t> byShelfState;  // shelf state code -> count
+  // Over the valid stock (not sold, not after-sale, not voided).
+  std::int64_t totalCost = 0;
+  std::int64_t totalSellingPrice = 0;
+  std::int64_t stockCount = 0;
+  std::int64_t stockDaysSum = 0;  // whole days since intake (else stocked, else created)
+  std::int64_t expectedProfit = 0;
+  std::int64_t profitCovered = 0;
+};
+
+class GameAccountStore {
+ public:
+  GameAccountStore(Connection& connection, std::string tenantId)
+      : connection_(connection), tenantId_(std::move(tenantId)) {}
+
+  // Names of `sortBy` and of plain equality filters, and the columns `q` searches.
+  static const ColumnMap& sortColumns();
+  static const ColumnMap& filters();
+  static inline const std::vector<std::string_view> kSearch = {
+      "a.number", "a.bound_phone", "a.seller_phone", "a.uid", "a.login_account", "a.product_title"};
+
+  std::optional<accounts::GameAccount> find(std::string_view id);
+  std::vector<accounts::GameAccount> list(Conditions conditions, std::string_view orderBy,
+                                          const PageWindow* page);
+  std::int64_t count(Conditions conditions);
+  // `now`: the time stock days are counted to.
+  AccountTotals totals(Conditions conditions, std::string_view now);
+
+  // The value kind (`string`, `number`, `option_list` …) of an attribute definition of any game.
+  std::optional<std::string> attributeValueType(std::string_view definitionId);
+  // Definition ids of a game.
+  std::vector<std::string> attributeDefinitionIds(std::string_view gameId);
+
+  // The next inventory number of the tenant ("000001" …); inside the writing transaction.
+  std::string nextNumber();
+  void insert(const accounts::GameAccount& account);
+  // Writes every field when the stored version is still `expectedVersion`; false otherwise.
+  bool update(const accounts::GameAccount& account, std::int64_t expectedVersion);
+
+ private:
+  Conditions scoped(Conditions conditions) const;
+  void writeSideTables(const accounts::GameAccount& account);
+
+  Connection& connection_;
+  std::string tenantId_;
+};
+
+}  // namespace lx::store
