@@ -102,16 +102,16 @@ void addFlagFilter(store::Conditions& conditions, const Request& request, std::s
   }
 }
 
-ListQuery readList(const Request& request, const ListSpec& spec) {
-  const ListRequest list = readListRequest(request, {spec.sortColumns, kDefaultPageSize});
+ListQuery readList(const Request& request, const ListShape& shape) {
+  const ListRequest list = readListRequest(request, {shape.sortColumns, kDefaultPageSize});
   ListQuery query;
-  if (spec.filters != nullptr) addFilters(query.conditions, request, *spec.filters);
-  for (const auto& [name, column] : spec.flagFilters) {
+  if (shape.filters != nullptr) addFilters(query.conditions, request, *shape.filters);
+  for (const auto& [name, column] : shape.flagFilters) {
     addFlagFilter(query.conditions, request, name, column);
   }
-  query.conditions.contains(spec.searchColumns, list.keyword);
-  query.orderBy = list.orderBy(spec.defaultOrder, spec.tieBreak);
-  if (spec.wholeListByDefault) {
+  query.conditions.contains(shape.searchColumns, list.keyword);
+  query.orderBy = list.orderBy(shape.defaultOrder, shape.tieBreak);
+  if (shape.wholeListByDefault) {
     query.page = readOptionalPage(request);
   } else {
     query.page = list.page;

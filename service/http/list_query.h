@@ -56,7 +56,7 @@ void addFlagFilter(store::Conditions& conditions, const Request& request, std::s
                    std::string_view column);
 
 // Everything a list call needs from its fixed lists, to read a request in one go.
-struct ListSpec {
+struct ListShape {
   const store::ColumnMap* sortColumns = nullptr;
   const store::ColumnMap* filters = nullptr;
   std::vector<std::pair<std::string_view, std::string_view>> flagFilters;  // name, column
@@ -74,7 +74,7 @@ struct ListQuery {
   const store::PageWindow* window() const { return page ? &*page : nullptr; }
 };
 
-ListQuery readList(const Request& request, const ListSpec& spec);
+ListQuery readList(const Request& request, const ListShape& shape);
 
 // {items, total}
 nlohmann::json listAnswer(nlohmann::json items, std::int64_t total);

@@ -33,7 +33,7 @@ struct Source {
   fs::path baseDir;         // for relative paths
 };
 
-struct SettingSpec {
+struct SettingOption {
   std::string_view flag;  // without the leading dashes
   std::string_view env;
   std::string_view key;  // in the config file
@@ -112,8 +112,8 @@ std::vector<std::string> toOrigins(const std::string& value, const Source& sourc
   return origins;
 }
 
-const std::vector<SettingSpec>& settingSpecs() {
-  static const std::vector<SettingSpec> specs = {
+const std::vector<SettingOption>& settingOptions() {
+  static const std::vector<SettingOption> options = {
       {"listen", "LX_LISTEN", "listen", "ADDRESS",
        "address to listen on: host:port, or [ipv6]:port",
        [](auto&) { return std::string("127.0.0.1:8787"); },
@@ -209,12 +209,12 @@ const std::vector<SettingSpec>& settingSpecs() {
          s.demoPassword = v.empty() ? v : toPassword(v, src);
        }},
   };
-  return specs;
+  return options;
 }
 
-const SettingSpec* findFlag(std::string_view flag) {
-  for (const auto& spec : settingSpecs()) {
-    if (spec.flag == flag) return &spec;
+const SettingOption* findFlag(std::string_view flag) {
+  for (const auto& option : settingOptions()) {
+    if (option.flag == flag) return &option;
   }
   return nullptr;
 }
@@ -232,8 +232,8 @@ std::map<std::string, std::string> readConfigFile(const fs::path& file) {
   std::map<std::string, std::string> values;
   for (const auto& [key, value] : json.items()) {
     const bool known =
-        std::any_of(settingSpecs().begin(), settingSpecs().end(),
-                    [&](const auto& spec) { return !spec.key.empty() && spec.key == key; });
+        std::any_of(settingOptions().begin(), settingOptions().end(),
+                    [&](const auto& option) { return !option.key.empty() && option.key == key; });
     if (!known)
       throw SettingsError("unknown key \"" + key + "\" in the config file " + file.string());
     if (value.is_string()) {
@@ -308,33 +308,35 @@ CommandLine parseCommandLine(const std::vector<std::string>& args, const Environ
     const auto equals = arg.find('=');
     const std::string name =
         arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
-    const SettingSpec* spec = findFlag(name);
-    if (spec == nullptr) throw SettingsError("unknown option --" + name + " (see --help)");
+    const SettingOption* option = findFlag(name);
+    if (option == nullptr) throw SettingsError("unknown option --" + name + " (see --help)");
     if (equals != std::string::npos) {
-      flags[spec->flag] = arg.substr(equals + 1);
-    } else if (spec->valueName.empty()) {
-      flags[spec->flag] = "1";  // a switch
+      flags[option->flag] = arg.substr(equals + 1);
+    } else if (option->valueName.empty()) {
+      flags[option->flag] = "1";  // a switch
     } else if (i + 1 < args.size()) {
-      flags[spec->flag] = args[++i];
+      flags[option->flag] = args[++i];
     } else {
       throw SettingsError("the option --" + name + " needs a value");
     }
   }
 
   const fs::path cwd = fs::current_path();
-  auto flagSource = [&](const SettingSpec& spec) {
-    return Source{"--" + std::string(spec.flag), cwd};
+  auto flagSource = [&](const SettingOption& option) {
+    return Source{"--" + std::string(option.flag), cwd};
   };
-  auto envSource = [&](const SettingSpec& spec) { return Source{std::string(spec.env), cwd}; };
+  auto envSource = [&](const SettingOption& option) {
+    return Source{std::string(option.env), cwd};
+  };
 
   // The config file's own location: flag, else variable, else the default (which may be absent).
   Settings& settings = result.settings;
-  const SettingSpec& configSpec = *findFlag("config");
+  const SettingOption& configOption = *findFlag("config");
   bool configExplicit = true;
   if (auto it = flags.find("config"); it != flags.end()) {
-    configSpec.apply(settings, it->second, flagSource(configSpec));
-  } else if (auto value = env(std::string(configSpec.env))) {
-    configSpec.apply(settings, *value, envSource(configSpec));
+    configOption.apply(settings, it->second, flagSource(configOption));
+  } else if (auto value = env(std::string(configOption.env))) {
+    configOption.apply(settings, *value, envSource(configOption));
   } else {
     settings.configFile = defaultConfigFile(env);
     configExplicit = false;
@@ -345,19 +347,19 @@ CommandLine parseCommandLine(const std::vector<std::string>& args, const Environ
   }
   const Source fileSource{"", settings.configFile.parent_path()};
 
-  for (const auto& spec : settingSpecs()) {
-    if (spec.flag == "config") continue;
-    if (auto it = flags.find(spec.flag); it != flags.end()) {
-      spec.apply(settings, it->second, flagSource(spec));
-    } else if (auto value = env(std::string(spec.env))) {
-      spec.apply(settings, *value, envSource(spec));
-    } else if (auto it = fileValues.find(std::string(spec.key)); it != fileValues.end()) {
+  for (const auto& option : settingOptions()) {
+    if (option.flag == "config") continue;
+    if (auto it = flags.find(option.flag); it != flags.end()) {
+      option.apply(settings, it->second, flagSource(option));
+    } else if (auto value = env(std::string(option.env))) {
+      option.apply(settings, *value, envSource(option));
+    } else if (auto it = fileValues.find(std::string(option.key)); it != fileValues.end()) {
       Source source = fileSource;
-      source.description = "\"" + std::string(spec.key) + "\" in " + settings.configFile.string();
-      spec.apply(settings, it->second, source);
+      source.description = "\"" + std::string(option.key) + "\" in " + settings.configFile.string();
+      option.apply(settings, it->second, source);
     } else {
-      spec.apply(settings, spec.defaultValue(env),
-                 Source{"the default of --" + std::string(spec.flag), cwd});
+      option.apply(settings, option.defaultValue(env),
+                   Source{"the default of --" + std::string(option.flag), cwd});
     }
   }
 
@@ -379,18 +381,18 @@ std::string helpText(const Environment& env) {
       "Serves the workbench API under /api/v1 and the web edition.\n"
       "Each setting comes from its option, else its environment variable, else the config\n"
       "file, else its default.\n\nOptions:\n";
-  for (const auto& spec : settingSpecs()) {
+  for (const auto& option : settingOptions()) {
     text += "  --";
-    text += spec.flag;
-    if (!spec.valueName.empty()) {
+    text += option.flag;
+    if (!option.valueName.empty()) {
       text += ' ';
-      text += spec.valueName;
+      text += option.valueName;
     }
     text += '\n';
-    text += "      " + std::string(spec.help) + "\n";
-    text += "      environment " + std::string(spec.env);
-    if (!spec.key.empty()) text += ", config key \"" + std::string(spec.key) + "\"";
-    const std::string byDefault = spec.defaultValue(env);
+    text += "      " + std::string(option.help) + "\n";
+    text += "      environment " + std::string(option.env);
+    if (!option.key.empty()) text += ", config key \"" + std::string(option.key) + "\"";
+    const std::string byDefault = option.defaultValue(env);
     text += "; default " + (byDefault.empty() ? std::string("none") : byDefault) + "\n";
   }
   text +=

@@ -20,6 +20,7 @@
 #include "tenants/tenant_setup.h"
 #include "tests/app_support.h"
 #include "tests/browser.h"
+#include "tests/seeding.h"
 #include "tests/test_support.h"
 #include "users/accounts.h"
 
@@ -28,8 +29,11 @@ namespace {
 
 using nlohmann::json;
 using testing::Browser;
+using testing::seedMember;
+using testing::seedTenant;
+using testing::seedUser;
 
-constexpr const char* kPassword = "secret-123";
+constexpr const char* kPassword = testing::kSeedPassword;
 constexpr const char* kGamePassword = "Game-Pass-Plain-77";
 const std::string kAccounts = "/api/v1/game-accounts";
 
@@ -50,26 +54,13 @@ class AccountsHttpTest : public ::testing::Test {
     gameY_ = game("GY", "乙游戏", "DY");
   }
 
-  std::string tenant(const std::string& name) {
-    auto connection = app_->database().connect();
-    tenants::Company company;
-    company.name = name;
-    return tenants::createTenant(*connection, name, company, utcNow()).id;
-  }
+  std::string tenant(const std::string& name) { return seedTenant(*app_, name); }
 
-  std::string user(const std::string& username) {
-    auto connection = app_->database().connect();
-    const auto account =
-        users::newUser(username, app_->services().passwords.hash(kPassword), utcNow());
-    users::addUser(*connection, account);
-    return account.id;
-  }
+  std::string user(const std::string& username) { return seedUser(*app_, username); }
 
   void member(const std::string& tenantId, const std::string& userId, bool isAdmin,
               std::vector<std::string> roles = {}) {
-    auto connection = app_->database().connect();
-    store::MembershipStore(*connection)
-        .addTenantMember({tenantId, userId, isAdmin, true, std::move(roles)}, utcNow());
+    seedMember(*app_, tenantId, userId, isAdmin, std::move(roles));
   }
 
   // A game with the account type "T1" and one text attribute whose id is `definitionId`.

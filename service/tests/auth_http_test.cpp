@@ -18,6 +18,7 @@
 #include "tenants/tenant_setup.h"
 #include "tests/app_support.h"
 #include "tests/browser.h"
+#include "tests/seeding.h"
 #include "tests/test_support.h"
 #include "users/accounts.h"
 
@@ -26,9 +27,12 @@ namespace {
 
 using nlohmann::json;
 using testing::Browser;
+using testing::seedMember;
+using testing::seedTenant;
+using testing::seedUser;
 
 constexpr const char* kAdminPassword = testing::kTestAdminPassword;
-constexpr const char* kPassword = "secret-123";
+constexpr const char* kPassword = testing::kSeedPassword;
 
 class AuthHttpTest : public ::testing::Test {
  protected:
@@ -57,27 +61,14 @@ class AuthHttpTest : public ::testing::Test {
   }
 
   std::string tenant(const std::string& name, tenants::Mode mode = tenants::Mode::Normal) {
-    auto connection = app_->database().connect();
-    tenants::Company company;
-    company.name = name;
-    const auto created = tenants::createTenant(*connection, name, company, utcNow());
-    store::TenantStore(*connection).setMode(created.id, mode, utcNow());
-    return created.id;
+    return seedTenant(*app_, name, mode);
   }
 
-  std::string user(const std::string& username) {
-    auto connection = app_->database().connect();
-    const auto account =
-        users::newUser(username, app_->services().passwords.hash(kPassword), utcNow());
-    users::addUser(*connection, account);
-    return account.id;
-  }
+  std::string user(const std::string& username) { return seedUser(*app_, username); }
 
   void member(const std::string& tenantId, const std::string& userId, bool isAdmin,
               std::vector<std::string> roles = {}) {
-    auto connection = app_->database().connect();
-    store::MembershipStore(*connection)
-        .addTenantMember({tenantId, userId, isAdmin, true, std::move(roles)}, utcNow());
+    seedMember(*app_, tenantId, userId, isAdmin, std::move(roles));
   }
 
   static void expectError(const httplib::Result& result, int status, const std::string& code,

@@ -100,18 +100,18 @@ TEST(ListQueryTest, SortKeysComeFromTheFixedList) {
 TEST(ListQueryTest, KeywordAndFiltersBecomeBoundConditions) {
   const store::ColumnMap filters{{"type", "type"}};
   FakeRequest request("q=+50%25_off+&type[]=a&type[]=b&password=x&enabled=true");
-  http::ListSpec spec;
-  spec.filters = &filters;
-  spec.flagFilters = {{"enabled", "enabled"}};
-  spec.searchColumns = {"label"};
-  const auto query = http::readList(*request.request, spec);
+  http::ListShape shape;
+  shape.filters = &filters;
+  shape.flagFilters = {{"enabled", "enabled"}};
+  shape.searchColumns = {"label"};
+  const auto query = http::readList(*request.request, shape);
   EXPECT_EQ(query.conditions.where(),
             " WHERE type IN (?, ?) AND enabled = ? AND (label LIKE ? ESCAPE '\\')");
   EXPECT_EQ(store::likeContains("50%_off"), "%50\\%\\_off%");
   EXPECT_EQ(query.page->limit, 20);
 
   FakeRequest badFlag("enabled=yes");
-  http::ListSpec flagOnly;
+  http::ListShape flagOnly;
   flagOnly.flagFilters = {{"enabled", "enabled"}};
   EXPECT_EQ(statusOf([&] { http::readList(*badFlag.request, flagOnly); }), 400);
 }

@@ -16,6 +16,7 @@
 #include "tenants/tenant_setup.h"
 #include "tests/app_support.h"
 #include "tests/browser.h"
+#include "tests/seeding.h"
 #include "tests/test_support.h"
 #include "users/accounts.h"
 
@@ -24,8 +25,11 @@ namespace {
 
 using nlohmann::json;
 using testing::Browser;
+using testing::seedMember;
+using testing::seedTenant;
+using testing::seedUser;
 
-constexpr const char* kPassword = "secret-123";
+constexpr const char* kPassword = testing::kSeedPassword;
 constexpr const char* kApi = "/api/v1";
 
 class LookupsHttpTest : public ::testing::Test {
@@ -54,26 +58,13 @@ class LookupsHttpTest : public ::testing::Test {
     memberships.addPlatformMember(catalog, role.id, utcNow());
   }
 
-  std::string tenant(const std::string& name) {
-    auto connection = app_->database().connect();
-    tenants::Company company;
-    company.name = name;
-    return tenants::createTenant(*connection, name, company, utcNow()).id;
-  }
+  std::string tenant(const std::string& name) { return seedTenant(*app_, name); }
 
-  std::string user(const std::string& username) {
-    auto connection = app_->database().connect();
-    const auto account =
-        users::newUser(username, app_->services().passwords.hash(kPassword), utcNow());
-    users::addUser(*connection, account);
-    return account.id;
-  }
+  std::string user(const std::string& username) { return seedUser(*app_, username); }
 
   void member(const std::string& tenantId, const std::string& userId, bool isAdmin,
               std::vector<std::string> roles = {}) {
-    auto connection = app_->database().connect();
-    store::MembershipStore(*connection)
-        .addTenantMember({tenantId, userId, isAdmin, true, std::move(roles)}, utcNow());
+    seedMember(*app_, tenantId, userId, isAdmin, std::move(roles));
   }
 
   void lockCatalogue(bool locked) {

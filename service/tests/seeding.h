@@ -1,0 +1,48 @@
+// Records the HTTP tests put straight into an assembled service's store: tenants, users and
+// their memberships.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/application.h"
+#include "common/utc_time.h"
+#include "store/membership_store.h"
+#include "store/tenant_store.h"
+#include "tenants/tenant_setup.h"
+#include "users/accounts.h"
+
+namespace lx::testing {
+
+inline constexpr const char* kSeedPassword = "secret-123";
+
+inline std::string seedTenant(Application& app, const std::string& name,
+                              tenants::Mode mode = tenants::Mode::Normal) {
+  auto connection = app.database().connect();
+  tenants::Company company;
+  company.name = name;
+  const auto created = tenants::createTenant(*connection, name, company, utcNow());
+  if (mode != tenants::Mode::Normal) {
+    store::TenantStore(*connection).setMode(created.id, mode, utcNow());
+  }
+  return created.id;
+}
+
+// A user who signs in with kSeedPassword.
+inline std::string seedUser(Application& app, const std::string& username) {
+  auto connection = app.database().connect();
+  const auto account =
+      users::newUser(username, app.services().passwords.hash(kSeedPassword), utcNow());
+  users::addUser(*connection, account);
+  return account.id;
+}
+
+inline void seedMember(Application& app, const std::string& tenantId, const std::string& userId,
+                       bool isAdmin, std::vector<std::string> roles = {}) {
+  auto connection = app.database().connect();
+  store::MembershipStore(*connection)
+      .addTenantMember({tenantId, userId, isAdmin, true, std::move(roles)}, utcNow());
+}
+
+}  // namespace lx::testing
