@@ -1,0 +1,168 @@
+import { http, idempotencyOptions, type RequestOptions } from '@/client/http'
+import { sealedPatch, sealedPost } from '@/client/jwe'
+import type {
+  AccountDetail,
+  AccountExport,
+  AccountListAnswer,
+  AccountWriteBody,
+  BatchChangeBody,
+  BatchItemResult,
+  DistributeBody,
+  DistributionFailure,
+  GameAccount,
+  IntakeCheck,
+  PublicProduct,
+  StoreListing,
+} from '@/inventory/accounts/types'
+
+const BASE = '/game-accounts'
+
+function accountPath(id: string, rest = ''): string {
+  return `${BASE}/${encodeURIComponent(id)}${rest}`
+}
+
+/** One page of the inventory; `query` holds the flat filters plus `page` and `pageSize`. */
+export function listGameAccounts(
+  query: Record<string, string | number>,
+  options: RequestOptions = {},
+): Promise<AccountListAnswer> {
+  return http.get<AccountListAnswer>(BASE, { ...options, params: query })
+}
+
+/** The workbook of the filtered inventory; `fields` are export column keys ("none" when empty). */
+export function exportGameAccounts(
+  query: Record<string, string>,
+  fields: readonly string[],
+  options: RequestOptions = {},
+): Promise<AccountExport> {
+  const params = { ...query, fields: fields.length > 0 ? fields.join(',') : 'none' }
+  return http.get<AccountExport>(`${BASE}/export`, { ...options, params })
+}
+
+export function getGameAccount(id: string, options: RequestOptions = {}): Promise<AccountDetail> {
+  return http.get<AccountDetail>(accountPath(id), options)
+}
+
+/** Creates an account; pass the same key again when retrying the same creation. */
+export function createGameAccount(
+  body: AccountWriteBody,
+  idempotencyKey: string,
+  options: RequestOptions = {},
+): Promise<GameAccount> {
+  return sealedPost<GameAccount>(BASE, body, withKey(options, idempotencyKey))
+}
+
+/** Updates an account; pass the same key again when retrying the same change. */
+export function updateGameAccount(
+  id: string,
+  body: AccountWriteBody,
+  idempotencyKey: string,
+  options: RequestOptions = {},
+): Promise<GameAccount> {
+  return sealedPatch<GameAccount>(accountPath(id), body, withKey(options, idempotencyKey))
+}
+
+/** The in-cell remark editor's save: only the notes, without an idempotency key. */
+export function updateAccountNotes(
+  id: string,
+  notes: string,
+  options: RequestOptions = {},
+): Promise<GameAccount> {
+  return sealedPatch<GameAccount>(accountPath(id), { notes }, options)
+}
+
+/** Reveals the stored game password; the service records every reveal. */
+export function revealPassword(
+  id: string,
+  options: RequestOptions = {},
+): Promise<{ password: string }> {
+  return http.post<{ password: string }>(accountPath(id, '/credentials/reveal'), {}, options)
+}
+
+/** Runs an account action; callers reload afterwards (the answer is not read). */
+export async function runAccountAction(
+  id: string,
+  action: string,
+  body: Record<string, unknown> = {},
+  options: RequestOptions = {},
+): Promise<void> {
+  await http.post(accountPath(id, `/actions/${encodeURIComponent(action)}`), body, {
+    ...options,
+    responseReturn: 'body',
+  })
+}
+
+export function runListingAction<T = StoreListing>(
+  id: string,
+  listingId: string,
+  action: string,
+  options: RequestOptions = {},
+): Promise<T> {
+  const rest = `/listings/${encodeURIComponent(listingId)}/actions/${encodeURIComponent(action)}`
+  return http.post<T>(accountPath(id, rest), {}, options)
+}
+
+export function batchChangeAccounts(
+  body: BatchChangeBody,
+  options: RequestOptions = {},
+): Promise<{ items: BatchItemResult[] }> {
+  return http.patch<{ items: BatchItemResult[] }>(`${BASE}/batch`, body, options)
+}
+
+export function fetchDistributionStores(
+  options: RequestOptions = {},
+): Promise<{ items: Record<string, unknown>[]; scheduleMinLeadMinutes?: number }> {
+  return http.get(`${BASE}/distribute`, options)
+}
+
+export function checkDistribution(
+  accountIds: readonly string[],
+  options: RequestOptions = {},
+): Promise<{ items: unknown[]; failures: unknown[] }> {
+  return http.post(`${BASE}/distribute-check`, { accountIds }, options)
+}
+
+export function previewDelisting(
+  accountIds: readonly string[],
+  options: RequestOptions = {},
+): Promise<{ accounts: unknown[]; items: unknown[] }> {
+  return http.post(`${BASE}/delist-preview`, { accountIds }, options)
+}
+
+export function distributeAccounts(
+  body: DistributeBody,
+  options: RequestOptions = {},
+): Promise<{ failures: DistributionFailure[]; tasks: { total: number }[] }> {
+  return http.post(`${BASE}/distribute`, body, options)
+}
+
+export function fetchPublicProduct(
+  id: string,
+  options: RequestOptions = {},
+): Promise<PublicProduct> {
+  return http.get<PublicProduct>(accountPath(id, '/public-product'), options)
+}
+
+export function fetchDataSources(
+  id: string,
+  options: RequestOptions = {},
+): Promise<Record<string, unknown>> {
+  return http.get(accountPath(id, '/data-sources'), options)
+}
+
+/** Whether the game already holds a live account with this login, and earlier ones. */
+export function checkIntake(
+  gameId: string,
+  loginAccount: string,
+  options: RequestOptions = {},
+): Promise<IntakeCheck> {
+  return http.get<IntakeCheck>(`${BASE}/intake-check`, {
+    ...options,
+    params: { gameId, loginAccount },
+  })
+}
+
+function withKey(options: RequestOptions, key: string): RequestOptions {
+  const keyed = idempotencyOptions(key)
+  return { ...options, headers: { ...options.headers, ...keyed.headers } }
+}
