@@ -11,5 +11,8 @@ echo
 echo "== service: GET /api/v1/auth/status vs nginx =="
 bash service.sh
 echo
+echo "== service: inventory list at 100 000 and 1 000 000 accounts =="
+bash accounts_list.sh
+echo
 echo "== desktop shell: start-up time and memory =="
 xvfb-run -a -s "-screen 0 1600x1000x24" bash shell.sh

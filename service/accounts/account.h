@@ -88,7 +88,19 @@ std::string passwordContext(const GameAccount& account);
 // What the reader may see of an account.
 struct Visibility {
   bool cost = false;  // `account.cost`: cost price and profit figures
+  // The game login: everyone's with `account.credentials` or as an administrator who may edit;
+  // the own accounts' for a creator who may edit; otherwise "***".
+  bool allLogins = false;
+  bool ownLogins = false;
+  std::string userId;
+
+  bool showsLogin(const GameAccount& account) const {
+    return allLogins || (ownLogins && account.createdBy == userId);
+  }
 };
+
+// A login hidden from the reader.
+inline constexpr std::string_view kHiddenLogin = "***";
 
 // The whole record as answered (detail, create, update). The password never appears, only
 // `hasPassword`; cost values only with `visibility.cost`.

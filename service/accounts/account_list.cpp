@@ -1,5 +1,6 @@
 #include "accounts/account_list.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -90,14 +91,15 @@ void addCreatedRange(Conditions& conditions, const http::Request& request) {
   }
 }
 
-void addStatusRow(Conditions& conditions, const http::Request& request) {
+// The shelf-state codes of `status` or `statuses`; none when the row is not narrowed.
+std::optional<std::vector<std::string>> statusRow(const http::Request& request) {
   std::vector<std::string> codes;
   if (const auto single = present(request, "status")) {
     const auto code = shelfStateFromText(*single);
     if (!code) throw http::ApiError::validation("状态不正确");
     codes.emplace_back(*code);
   } else if (const auto list = present(request, "statuses")) {
-    if (*list == "all") return;
+    if (*list == "all") return std::nullopt;
     if (*list != "none") {
       std::size_t start = 0;
       while (start <= list->size()) {
@@ -111,9 +113,47 @@ void addStatusRow(Conditions& conditions, const http::Request& request) {
       }
     }
   } else {
-    return;
+    return std::nullopt;
   }
-  conditions.in("a.shelf_state", codes);
+  return codes;
+}
+
+// `q` over the searched columns; the login only where the reader may see it.
+void addSearch(Conditions& conditions, std::string_view keyword, const Visibility& visibility) {
+  if (keyword.empty()) return;
+  const std::string pattern = store::likeContains(keyword);
+  const std::string like = std::string(" LIKE ? ") + std::string(store::kLikeEscapeClause);
+  std::string sql = "(";
+  std::vector<store::OwnedParam> params;
+  for (const auto column : store::GameAccountStore::kSearch) {
+    if (!params.empty()) sql += " OR ";
+    sql += std::string(column) + like;
+    params.emplace_back(pattern);
+  }
+  if (visibility.allLogins) {
+    sql += " OR a.login_account" + like;
+    params.emplace_back(pattern);
+  } else if (visibility.ownLogins) {
+    sql += " OR (a.created_by = ? AND a.login_account" + like + ")";
+    params.emplace_back(visibility.userId);
+    params.emplace_back(pattern);
+  }
+  sql += ")";
+  conditions.add(std::move(sql), std::move(params));
+}
+
+// Query names that leave the figures to the running summary (with game, status and health).
+bool onlySummaryFilters(const http::Request& request) {
+  static const std::vector<std::string_view> kSummaryNames = {
+      "page",   "pageSize", "sortBy",   "sortOrder",    "view",
+      "gameId", "status",   "statuses", "accountStatus"};
+  for (const auto& field : request.queryString().fields()) {
+    if (trimmed(field.value).empty()) continue;
+    if (!field.path.empty()) return false;
+    if (std::find(kSummaryNames.begin(), kSummaryNames.end(), field.name) == kSummaryNames.end())
+      return false;
+  }
+  return true;
 }
 
 // attribute.{id}, attributeMin.{id}, attributeMax.{id}: the definition's kind decides how a
@@ -195,16 +235,20 @@ AccountListQuery readAccountList(const http::Request& request, store::GameAccoun
   query.page = list.page;
   auto& conditions = query.conditions;
   http::addFilters(conditions, request, store::GameAccountStore::filters());
-  conditions.contains(store::GameAccountStore::kSearch, list.keyword);
+  addSearch(conditions, list.keyword, visibility);
   if (const auto vendor = present(request, "vendor")) {
     conditions.add("a.game_id IN (SELECT id FROM games WHERE vendor = ?)", {*vendor});
   }
+  store::SummaryScope scope;
+  scope.gameId = present(request, "gameId");
   if (const auto health = present(request, "accountStatus")) {
     const auto code = healthFromText(*health);
     if (!code) throw http::ApiError::validation("账号状态不正确");
-    conditions.add("a.health = ?", {std::string(healthCode(*code))});
+    scope.health = std::string(healthCode(*code));
+    conditions.add("a.health = ?", {*scope.health});
   }
-  addStatusRow(conditions, request);
+  scope.shelfStates = statusRow(request);
+  if (scope.shelfStates) conditions.in("a.shelf_state", *scope.shelfStates);
   addRange(conditions, request, "minPrice", "maxPrice", "a.selling_price");
   if (visibility.cost) addRange(conditions, request, "minCost", "maxCost", "a.cost_price");
   addCreatedRange(conditions, request);
@@ -237,6 +281,7 @@ AccountListQuery readAccountList(const http::Request& request, store::GameAccoun
   addNotYetRecorded(conditions, request);
   addAttributeFilters(conditions, request, store);
   query.orderBy = orderBy(request, present(request, "view") == "recovery");
+  if (onlySummaryFilters(request)) query.summary = std::move(scope);
   return query;
 }
 

@@ -17,6 +17,9 @@ struct AccountListQuery {
   store::Conditions conditions;
   std::string orderBy;
   store::PageWindow page;
+  // Set when only game, status row and health narrow the list: its figures come from the
+  // running summary.
+  std::optional<store::SummaryScope> summary;
 };
 
 // Throws ApiError 400 for a malformed value (page, sort, price, date).

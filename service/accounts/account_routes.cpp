@@ -6,8 +6,11 @@
 #include "accounts/account.h"
 #include "accounts/account_actions.h"
 #include "accounts/account_batch.h"
+#include "accounts/account_changes.h"
 #include "accounts/account_form.h"
 #include "accounts/account_list.h"
+#include "accounts/account_read_routes.h"
+#include "accounts/account_reader.h"
 #include "accounts/idempotency.h"
 #include "auth/permissions.h"
 #include "auth/request_context.h"
@@ -38,7 +41,7 @@ struct Reader {
 Reader reader(http::Request& request) {
   const auto& access = auth::requireTenant(request);
   auth::require(request, "account.view");
-  return {access.tenant->id, {auth::can(access.subject, "account.cost")}};
+  return {access.tenant->id, visibilityOf(access)};
 }
 
 http::ApiError accountNotFound() { return http::ApiError::notFound("账号不存在"); }
@@ -57,7 +60,8 @@ http::Reply listAccounts(http::Request& request, Services& services) {
   GameAccountStore store(*connection, caller.tenantId);
   const auto query = readAccountList(request, store, caller.visibility, today());
   const auto rows = store.list(query.conditions, query.orderBy, &query.page);
-  const auto totals = store.totals(query.conditions, utcNow());
+  const auto totals = query.summary ? store.summaryTotals(*query.summary, utcNow())
+                                    : store.totals(query.conditions, utcNow());
   snapshot.commit();
   std::int64_t total = 0;
   for (const auto& [state, count] : totals.byShelfState) total += count;
@@ -102,10 +106,20 @@ void checkCatalogue(store::Connection& connection, GameAccount& account) {
       GameAccountStore(connection, account.tenantId).attributeDefinitionIds(account.gameId));
 }
 
+// One live account per game and login: a second one is refused with the number and status of
+// the first (the intake check warns before saving).
+void refuseDuplicateLogin(GameAccountStore& store, const GameAccount& account) {
+  const auto live = store.liveWithLogin(account.gameId, account.loginAccount, account.id);
+  if (!live) return;
+  throw http::ApiError(409, "DUPLICATE_ACCOUNT",
+                       "该游戏账号已在库，编码 " + live->number + "（" +
+                           std::string(saleStatusText(live->status)) + "），不能重复录入");
+}
+
 http::Reply createAccount(http::Request& request, Services& services) {
   const auto& access = auth::requireTenant(request);
   auth::require(request, "account.create");
-  const Visibility visibility{auth::can(access.subject, "account.cost")};
+  const auto visibility = visibilityOf(access);
   const auto opened = services.sealedBodies.open(request);
   const http::JsonBody body(opened);
   const IdempotentCall call(request, access.tenant->id, access.user.id, opened);
@@ -122,6 +136,7 @@ http::Reply createAccount(http::Request& request, Services& services) {
   checkCatalogue(*connection, account);
   if (password) account.passwordSealed = services.secrets.seal(*password, passwordContext(account));
   GameAccountStore store(*connection, account.tenantId);
+  refuseDuplicateLogin(store, account);
   account.number = store.nextNumber();
   store.insert(account);
   const auto saved = store.find(account.id);
@@ -134,7 +149,7 @@ http::Reply createAccount(http::Request& request, Services& services) {
 http::Reply updateAccount(http::Request& request, Services& services) {
   const auto& access = auth::requireTenant(request);
   auth::require(request, "account.edit");
-  const Visibility visibility{auth::can(access.subject, "account.cost")};
+  const auto visibility = visibilityOf(access);
   const auto opened = services.sealedBodies.open(request);
   const http::JsonBody body(opened);
   const IdempotentCall call(request, access.tenant->id, access.user.id, opened);
@@ -145,6 +160,7 @@ http::Reply updateAccount(http::Request& request, Services& services) {
   GameAccountStore store(*connection, access.tenant->id);
   auto account = store.find(request.param("id"));
   if (!account) throw accountNotFound();
+  const auto before = *account;
   if (!access.subject.isAdmin && account->createdBy != access.user.id) {
     throw http::ApiError::forbidden("只能修改自己录入的账号");
   }
@@ -161,12 +177,18 @@ http::Reply updateAccount(http::Request& request, Services& services) {
     if (!body.has("serverId")) account->serverId.clear();
   }
   checkCatalogue(*connection, *account);
+  if (account->gameId != before.gameId || account->loginAccount != before.loginAccount) {
+    refuseDuplicateLogin(store, *account);
+  }
   if (password)
     account->passwordSealed = services.secrets.seal(*password, passwordContext(*account));
   account->version = expectedVersion + 1;
   account->updatedAt = utcNow();
   if (!store.update(*account, expectedVersion)) throw versionConflict();
-  const auto answer = toJson(*store.find(account->id), visibility);
+  const auto after = store.find(account->id);
+  recordChanges(*connection, before, *after, password.has_value(),
+                {"manual", "", access.user.id, account->updatedAt});
+  const auto answer = toJson(*after, visibility);
   call.remember(*connection, answer, 200);
   transaction.commit();
   return http::Reply::json(answer);
@@ -199,12 +221,17 @@ http::Reply runAction(http::Request& request, Services& services) {
   GameAccountStore store(*connection, access.tenant->id);
   auto account = store.find(request.param("id"));
   if (!account) throw accountNotFound();
+  const auto before = *account;
   const auto expectedVersion = account->version;
   applyAction(*account, *action, body);
   account->version = expectedVersion + 1;
   account->updatedAt = utcNow();
   if (!store.update(*account, expectedVersion)) throw versionConflict();
-  const auto answer = toJson(*store.find(account->id), {auth::can(access.subject, "account.cost")});
+  const auto after = store.find(account->id);
+  const auto reason = body.is_object() ? http::JsonBody(body).text("reason") : std::nullopt;
+  recordChanges(*connection, before, *after, false,
+                {"action", reason.value_or(""), access.user.id, account->updatedAt});
+  const auto answer = toJson(*after, visibilityOf(access));
   transaction.commit();
   return http::Reply::json(answer);
 }
@@ -259,6 +286,7 @@ http::Reply batchChange(http::Request& request, Services& services) {
       results.push_back(batchResult(target.id, "", "账号不存在"));
       continue;
     }
+    const auto before = *account;
     std::optional<std::string> failure;
     if (!isAdmin && account->createdBy != access.user.id) {
       failure = "只能修改自己录入的账号";
@@ -273,7 +301,12 @@ http::Reply batchChange(http::Request& request, Services& services) {
       const auto expectedVersion = account->version;
       account->version = expectedVersion + 1;
       account->updatedAt = now;
-      if (!store.update(*account, expectedVersion)) failure = "账号已被他人修改，请刷新后重试";
+      if (!store.update(*account, expectedVersion)) {
+        failure = "账号已被他人修改，请刷新后重试";
+      } else {
+        recordChanges(*connection, before, *store.find(account->id), false,
+                      {"batch", "", access.user.id, now});
+      }
     }
     results.push_back(batchResult(account->id, account->number, failure));
   }
@@ -294,6 +327,7 @@ void registerAccountRoutes(http::Router& router, Services& services) {
   router.post("/api/v1/game-accounts/{id}/actions/{action}", withServices(services, runAction));
   router.post("/api/v1/game-accounts/{id}/credentials/reveal",
               withServices(services, revealPassword));
+  registerAccountReadRoutes(router, services);
 }
 
 }  // namespace lx::accounts

@@ -1,5 +1,7 @@
 #include "accounts/idempotency.h"
 
+#include <chrono>
+
 #include "common/digest.h"
 #include "common/utc_time.h"
 #include "http/api_error.h"
@@ -9,6 +11,10 @@ namespace lx::accounts {
 namespace {
 
 constexpr std::size_t kMaxKeyLength = 128;
+// How long a succeeded answer is replayed; older records are dropped on the next write.
+constexpr std::chrono::hours kKeptFor{24};
+
+std::string keptSince() { return formatUtc(std::chrono::system_clock::now() - kKeptFor); }
 
 }  // namespace
 
@@ -24,7 +30,7 @@ IdempotentCall::IdempotentCall(const http::Request& request, std::string tenantI
 
 std::optional<http::Reply> IdempotentCall::replay(store::Connection& connection) const {
   if (!scope_) return std::nullopt;
-  const auto stored = store::IdempotencyStore(connection).find(*scope_);
+  const auto stored = store::IdempotencyStore(connection).find(*scope_, keptSince());
   if (!stored) return std::nullopt;
   if (stored->bodyHash != bodyHash_) {
     throw http::ApiError(409, "IDEMPOTENCY_KEY_REUSED", "该请求已处理，请刷新后查看");
@@ -35,7 +41,8 @@ std::optional<http::Reply> IdempotentCall::replay(store::Connection& connection)
 void IdempotentCall::remember(store::Connection& connection, const nlohmann::json& answer,
                               int status) const {
   if (!scope_) return;
-  store::IdempotencyStore(connection).save(*scope_, {bodyHash_, status, answer.dump()}, utcNow());
+  store::IdempotencyStore(connection)
+      .save(*scope_, {bodyHash_, status, answer.dump()}, utcNow(), keptSince());
 }
 
 }  // namespace lx::accounts

@@ -1,6 +1,7 @@
 // Idempotent writing calls: a request with an `Idempotency-Key` header whose earlier attempt
 // succeeded gets that attempt's answer again; a failed attempt leaves no trace, so the client may
 // correct its input and retry under the same key. A key reused with another body is refused.
+// Answers are kept for 24 hours.
 // Run `replay` and `remember` inside the request's writing transaction.
 #pragma once
 

@@ -2,8 +2,10 @@
 #include "app/application.h"
 #include "attributes/attribute_routes.h"
 #include "auth/auth_routes.h"
+#include "company/account_settings_routes.h"
 #include "jwe/jwe_routes.h"
 #include "lookups/lookup_routes.h"
+#include "platforms/platform_routes.h"
 #include "profile/profile_routes.h"
 #include "tenants/registration_routes.h"
 
@@ -13,8 +15,10 @@ void registerRoutes(http::Router& router, Services& services) {
   accounts::registerAccountRoutes(router, services);
   attributes::registerAttributeRoutes(router, services);
   auth::registerAuthRoutes(router, services);
+  company::registerAccountSettingsRoutes(router, services);
   jwe::registerJweRoutes(router, services);
   lookups::registerLookupRoutes(router, services);
+  platforms::registerPlatformRoutes(router, services);
   profile::registerProfileRoutes(router, services);
   tenants::registerRegistrationRoutes(router, services);
 }

@@ -105,6 +105,7 @@ demoDesigns() {
 
 struct Designed {
   std::string gameId;
+  bool showsRebind = false;  // the game's field settings show "换绑时间"
   std::vector<AttributeDefinition> definitions;
   std::map<std::string, std::vector<std::string>> optionIds;  // definition id -> option ids
   std::vector<std::string> accountTypes;
@@ -114,6 +115,8 @@ struct Designed {
 Designed design(store::Connection& connection, const lookups::Game& game) {
   Designed designed;
   designed.gameId = game.id;
+  designed.showsRebind = game.fieldSettings.contains("rebindAt") &&
+                         game.fieldSettings["rebindAt"].value("visible", false);
   for (const auto& type : game.accountTypes)
     designed.accountTypes.push_back(type.value("code", ""));
   store::CatalogStore catalog(connection);
@@ -206,8 +209,24 @@ void setState(accounts::GameAccount& account, int n) {
   account.health = health;
   if (health == Health::Problem) account.problemReason = "账号异常登录";
   if (health == Health::Void) account.voidReason = "号主找回";
-  account.recoveryStatus = n % 6 == 0 ? "回收中" : "已完成";
+  static const std::vector<const char*> settled = {"待结算", "部分结算", "已结算", "超额结算"};
+  if (n % 6 == 0) {
+    account.recoveryStatus = "回收中";
+    account.recoverySettleStatus = "待结算";
+  } else if (health == Health::Void && n % 20 == 19) {
+    // Given back to its owner: an automatic void that cannot be restored.
+    account.recoveryStatus = "已退还";
+    account.voidReason = "还号";
+    account.voidSource = "recovery-return";
+    account.recoverySettleStatus = "已结算";
+  } else {
+    account.recoveryStatus = "已完成";
+    account.recoverySettleStatus = settled[static_cast<std::size_t>(n) % settled.size()];
+  }
 }
+
+const std::vector<const char*> kNotes = {"号主急出，可小刀", "已核对实名信息", "皮肤截图待补",
+                                         "老客户回收，优先上架"};
 
 }  // namespace
 
@@ -250,7 +269,13 @@ void addDemoAccounts(store::Connection& connection, const std::string& tenantId,
     if (n % 5 == 0) account.distributionTagId = "priority";
     if (n % 7 == 0) account.tagIds = {"high-value"};
     if (n % 9 == 0) account.tagIds.push_back("rare-skin");
-    if (n % 8 == 0) account.rebindAt = createdAt.substr(0, 10);
+    if (game.showsRebind && n % 2 == 0) {
+      // Every few days back over two months, so that some are in the 31-day CD and some not.
+      account.rebindAt = formatUtc(start - std::chrono::hours(24 * ((n * 7) % 62))).substr(0, 10);
+    }
+    if (n % 4 == 1) account.notes = kNotes[static_cast<std::size_t>(n / 4) % kNotes.size()];
+    if (n % 23 == 0) account.tagIds.push_back("newbie");
+    if (n % 15 == 0) account.distributionTagId = "clearance";
     account.productTitle = "演示账号 " + std::to_string(n);
     account.gameAttributes = attributeValues(game, n);
     setState(account, n);

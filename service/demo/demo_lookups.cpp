@@ -27,19 +27,43 @@ struct DemoGame {
   const char* vendor;
   std::vector<std::pair<const char*, const char*>> accountTypes;  // code, name
   std::vector<DemoServer> regions;
+  const char* iconPng;  // base64 of a small PNG
+  nlohmann::json fieldSettings = nlohmann::json::object();
 };
+
+// Plain coloured squares, so that the demo needs no picture files.
+constexpr const char* kGreenIcon =
+    "iVBORw0KGgoAAAANSUhEUgAAABAAAAAQCAIAAACQkWg2AAAAFklEQVR42mPQz/"
+    "cnCTGMahjVMHw1AADgRu0BklBHbwAAAABJ"
+    "RU5ErkJggg==";
+constexpr const char* kRedIcon =
+    "iVBORw0KGgoAAAANSUhEUgAAABAAAAAQCAIAAACQkWg2AAAAFklEQVR42mM4YaVFEmIY1TCqYfhqAAAcBCwQ6NOprQAAAA"
+    "BJ"
+    "RU5ErkJggg==";
+constexpr const char* kBlueIcon =
+    "iVBORw0KGgoAAAANSUhEUgAAABAAAAAQCAIAAACQkWg2AAAAFklEQVR42mOwyjtBEmIY1TCqYfhqAAAWDXAQOzNukAAAAA"
+    "BJ"
+    "RU5ErkJggg==";
 
 const std::vector<DemoGame>& demoGames() {
   static const std::vector<DemoGame> games = {
       {"三角洲行动",
        "腾讯",
        {{"AZQQ", "安卓QQ"}, {"AZWX", "安卓微信"}, {"PGQQ", "苹果QQ"}, {"PGWX", "苹果微信"}},
-       {}},
+       {},
+       kGreenIcon},
+      // Phone rebinding matters for this game: its "换绑时间" is shown (and so the CD filter).
       {"王者荣耀",
        "腾讯",
        {{"AZQQ", "安卓QQ"}, {"AZWX", "安卓微信"}},
-       {{"QQ区", {"一区", "二区"}}, {"微信区", {"一区"}}}},
-      {"原神", "米哈游", {{"GF", "官服"}, {"BF", "B服"}}, {{"天空岛", {}}, {"世界树", {}}}},
+       {{"QQ区", {"一区", "二区"}}, {"微信区", {"一区"}}},
+       kRedIcon,
+       {{"rebindAt", {{"visible", true}}}}},
+      {"原神",
+       "米哈游",
+       {{"GF", "官服"}, {"BF", "B服"}},
+       {{"天空岛", {}}, {"世界树", {}}},
+       kBlueIcon},
   };
   return games;
 }
@@ -65,6 +89,8 @@ void addGame(store::CatalogStore& catalog, const DemoGame& demo, std::int64_t po
   game.vendor = demo.vendor;
   game.code = lookups::codeFromName(demo.name, 32);
   game.accountTypes = accountTypes(demo);
+  game.iconUrl = std::string("data:image/png;base64,") + demo.iconPng;
+  game.fieldSettings = demo.fieldSettings;
   game.sortOrder = position;
   catalog.insertGame(game, now);
 
@@ -120,13 +146,18 @@ const std::vector<DemoItem> kDictionary = {{"recovery_channel", "xianyu", "闲�
                                            {"recovery_channel", "wechat-group", "微信群"},
                                            {"recovery_channel", "walk-in", "老客户介绍"},
                                            {"distribution_tag", "priority", "优先分发"},
+                                           {"distribution_tag", "clearance", "清仓"},
                                            {"guarantee", "full", "全额包赔"},
+                                           {"guarantee", "half", "半额包赔"},
                                            {"sales_type", "retail", "零售"},
                                            {"sales_type", "wholesale", "批发"},
                                            {"account_tag", "high-value", "高价值"},
                                            {"account_tag", "rare-skin", "稀有皮肤"},
+                                           {"account_tag", "newbie", "新手号"},
                                            {"after_sale_reason", "retrieved", "账号被找回"},
-                                           {"sale_cancel_reason", "buyer-cancel", "买家取消"}};
+                                           {"after_sale_reason", "banned", "账号被封禁"},
+                                           {"sale_cancel_reason", "buyer-cancel", "买家取消"},
+                                           {"sale_cancel_reason", "price-dispute", "价格未谈拢"}};
 
 }  // namespace
 

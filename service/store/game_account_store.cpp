@@ -199,11 +199,107 @@ AccountTotals GameAccountStore::totals(Conditions conditions, std::string_view n
     totals.profitCovered += row.optionalInteger(7).value_or(0);
   }
   // Whole days from each intake day to today, summed without a function call per row.
+  totals.stockDaysSum =
+      std::max<std::int64_t>(0, totals.stockCount * julianToday(now) - intakeDaysSum);
+  return totals;
+}
+
+std::int64_t GameAccountStore::julianToday(std::string_view now) {
   auto today = connection_.prepare("SELECT CAST(julianday(?) AS INTEGER)");
   today.bind(now).next();
+  return today.row().integer(0);
+}
+
+AccountTotals GameAccountStore::summaryTotals(const SummaryScope& scope, std::string_view now) {
+  std::string sql =
+      "SELECT game_id, sale_status, health, account_count, cost_sum, selling_sum,"
+      " intake_day_sum, profit_sum, profit_covered FROM game_account_summary"
+      " WHERE tenant_id = ? AND account_count <> 0";
+  if (scope.gameId) sql += " AND game_id = ?";
+  auto query = connection_.prepare(sql);
+  query.bind(tenantId_);
+  if (scope.gameId) query.bindAt(2, *scope.gameId);
+  AccountTotals totals;
+  std::int64_t intakeDaysSum = 0;
+  while (query.next()) {
+    const auto row = query.row();
+    const auto status = accounts::saleStatusFromCode(row.text(1));
+    const auto health = accounts::healthFromCode(row.text(2));
+    if (!status || !health) continue;
+    if (scope.health && *scope.health != row.text(2)) continue;
+    const std::string shelf(accounts::shelfStateCode(*status, *health));
+    if (scope.shelfStates && std::find(scope.shelfStates->begin(), scope.shelfStates->end(),
+                                       shelf) == scope.shelfStates->end()) {
+      continue;
+    }
+    totals.byShelfState[shelf] += row.integer(3);
+    const bool stock = *status != accounts::SaleStatus::Sold &&
+                       *status != accounts::SaleStatus::AfterSale &&
+                       *health != accounts::Health::Void;
+    if (!stock) continue;
+    totals.stockCount += row.integer(3);
+    totals.totalCost += row.integer(4);
+    totals.totalSellingPrice += row.integer(5);
+    intakeDaysSum += row.integer(6);
+    totals.expectedProfit += row.integer(7);
+    totals.profitCovered += row.integer(8);
+  }
   totals.stockDaysSum =
-      std::max<std::int64_t>(0, totals.stockCount * today.row().integer(0) - intakeDaysSum);
+      std::max<std::int64_t>(0, totals.stockCount * julianToday(now) - intakeDaysSum);
   return totals;
+}
+
+void GameAccountStore::rebuildSummary(Connection& connection) {
+  connection.execute("DELETE FROM game_account_summary");
+  connection.execute(
+      "INSERT INTO game_account_summary (tenant_id, game_id, sale_status, health, account_count,"
+      " cost_sum, selling_sum, intake_day_sum, profit_sum, profit_covered)"
+      " SELECT tenant_id, game_id, sale_status, health, COUNT(*), COALESCE(SUM(cost_price), 0),"
+      " COALESCE(SUM(selling_price), 0), COALESCE(SUM(intake_day), 0),"
+      " COALESCE(SUM(CASE WHEN cost_price IS NOT NULL AND selling_price IS NOT NULL"
+      " THEN selling_price - cost_price END), 0),"
+      " SUM(CASE WHEN cost_price IS NOT NULL AND selling_price IS NOT NULL THEN 1 ELSE 0 END)"
+      " FROM game_accounts GROUP BY tenant_id, game_id, sale_status, health");
+}
+
+void GameAccountStore::addToSummary(std::string_view id, int sign) {
+  auto query = connection_.prepare(
+      "SELECT game_id, sale_status, health, cost_price, selling_price, intake_day"
+      " FROM game_accounts WHERE tenant_id = ? AND id = ?");
+  if (!query.bind(tenantId_, id).next()) return;
+  const auto row = query.row();
+  const auto cost = row.optionalInteger(3);
+  const auto selling = row.optionalInteger(4);
+  const bool covered = cost && selling;
+  const std::int64_t s = sign;
+  connection_.execute(
+      "INSERT INTO game_account_summary (tenant_id, game_id, sale_status, health, account_count,"
+      " cost_sum, selling_sum, intake_day_sum, profit_sum, profit_covered)"
+      " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
+      " ON CONFLICT (tenant_id, game_id, sale_status, health) DO UPDATE SET"
+      " account_count = game_account_summary.account_count + excluded.account_count,"
+      " cost_sum = game_account_summary.cost_sum + excluded.cost_sum,"
+      " selling_sum = game_account_summary.selling_sum + excluded.selling_sum,"
+      " intake_day_sum = game_account_summary.intake_day_sum + excluded.intake_day_sum,"
+      " profit_sum = game_account_summary.profit_sum + excluded.profit_sum,"
+      " profit_covered = game_account_summary.profit_covered + excluded.profit_covered",
+      tenantId_, row.text(0), row.text(1), row.text(2), s, s * cost.value_or(0),
+      s * selling.value_or(0), s * row.integer(5), covered ? s * (*selling - *cost) : 0,
+      covered ? s : 0);
+}
+
+std::optional<GameAccount> GameAccountStore::liveWithLogin(std::string_view gameId,
+                                                           std::string_view login,
+                                                           std::string_view exceptId) {
+  Conditions conditions;
+  conditions.add(
+      "a.game_id = ? AND a.login_account = ? AND a.id <> ? AND a.health <> 'void'"
+      " AND a.sale_status <> 'sold'",
+      {std::string(gameId), std::string(login), std::string(exceptId)});
+  const PageWindow first{1, 0};
+  auto found = list(std::move(conditions), "ORDER BY a.created_at DESC, a.id DESC", &first);
+  if (found.empty()) return std::nullopt;
+  return std::move(found.front());
 }
 
 std::optional<std::string> GameAccountStore::attributeValueType(std::string_view definitionId) {
@@ -253,9 +349,11 @@ void GameAccountStore::insert(const GameAccount& a) {
       a.dataSource, a.syncSource, a.createdBy, a.acquiredAt, a.stockedAt, a.listedAt, a.createdAt,
       a.updatedAt);
   writeSideTables(a);
+  addToSummary(a.id, 1);
 }
 
 bool GameAccountStore::update(const GameAccount& a, std::int64_t expectedVersion) {
+  addToSummary(a.id, -1);
   const auto changed = connection_.execute(
       "UPDATE game_accounts SET version = ?, game_id = ?, account_type = ?, server_id = ?,"
       " login_account = ?, password_sealed = ?, uid = ?, real_name_status = ?, cost_price = ?,"
@@ -274,8 +372,12 @@ bool GameAccountStore::update(const GameAccount& a, std::int64_t expectedVersion
       accounts::shelfStateCode(a.status, a.health), a.problemReason, a.voidReason, a.voidSource,
       a.mergedInto, a.recoveryStatus, a.recoverySettleStatus, a.acquiredAt, a.stockedAt, a.listedAt,
       a.updatedAt, tenantId_, a.id, expectedVersion);
-  if (changed == 0) return false;
+  if (changed == 0) {
+    addToSummary(a.id, 1);  // unchanged: give the share back
+    return false;
+  }
   writeSideTables(a);
+  addToSummary(a.id, 1);
   return true;
 }
 

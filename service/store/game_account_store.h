@@ -29,6 +29,14 @@ struct AccountTotals {
   std::int64_t profitCovered = 0;
 };
 
+// The figures of a list whose only filters are game, status row and health: answered from the
+// running summary instead of the accounts.
+struct SummaryScope {
+  std::optional<std::string> gameId;
+  std::optional<std::vector<std::string>> shelfStates;  // codes; none = every state
+  std::optional<std::string> health;                    // code
+};
+
 class GameAccountStore {
  public:
   GameAccountStore(Connection& connection, std::string tenantId)
@@ -38,7 +46,8 @@ class GameAccountStore {
   static const ColumnMap& sortColumns();
   static const ColumnMap& filters();
   static inline const std::vector<std::string_view> kSearch = {
-      "a.number", "a.bound_phone", "a.seller_phone", "a.uid", "a.login_account", "a.product_title"};
+      "a.number", "a.bound_phone", "a.seller_phone", "a.uid", "a.product_title"};
+  // `a.login_account` is searched too, where the reader may see the login.
 
   std::optional<accounts::GameAccount> find(std::string_view id);
   std::vector<accounts::GameAccount> list(Conditions conditions, std::string_view orderBy,
@@ -46,6 +55,15 @@ class GameAccountStore {
   std::int64_t count(Conditions conditions);
   // `now`: the time stock days are counted to.
   AccountTotals totals(Conditions conditions, std::string_view now);
+  // The same figures from the running summary.
+  AccountTotals summaryTotals(const SummaryScope& scope, std::string_view now);
+  // Recomputes the running summary of every tenant from the accounts (after bulk loads).
+  static void rebuildSummary(Connection& connection);
+
+  // A live account (not voided, not sold) of the game with that login, other than `exceptId`.
+  std::optional<accounts::GameAccount> liveWithLogin(std::string_view gameId,
+                                                     std::string_view login,
+                                                     std::string_view exceptId);
 
   // The value kind (`string`, `number`, `option_list` …) of an attribute definition of any game.
   std::optional<std::string> attributeValueType(std::string_view definitionId);
@@ -61,6 +79,9 @@ class GameAccountStore {
  private:
   Conditions scoped(Conditions conditions) const;
   void writeSideTables(const accounts::GameAccount& account);
+  // Adds (+1) or takes away (-1) the stored account's share of the running summary.
+  void addToSummary(std::string_view id, int sign);
+  std::int64_t julianToday(std::string_view now);
 
   Connection& connection_;
   std::string tenantId_;

@@ -4,11 +4,13 @@
 
 namespace lx::store {
 
-std::optional<StoredAnswer> IdempotencyStore::find(const IdempotencyScope& scope) {
+std::optional<StoredAnswer> IdempotencyStore::find(const IdempotencyScope& scope,
+                                                   std::string_view notBefore) {
   auto query = connection_.prepare(
       "SELECT body_hash, status, answer FROM idempotency_keys WHERE tenant_id = ? AND user_id = ?"
-      " AND method = ? AND path = ? AND key = ?");
-  if (!query.bind(scope.tenantId, scope.userId, scope.method, scope.path, scope.key).next()) {
+      " AND method = ? AND path = ? AND key = ? AND created_at >= ?");
+  if (!query.bind(scope.tenantId, scope.userId, scope.method, scope.path, scope.key, notBefore)
+           .next()) {
     return std::nullopt;
   }
   const auto row = query.row();
@@ -16,7 +18,8 @@ std::optional<StoredAnswer> IdempotencyStore::find(const IdempotencyScope& scope
 }
 
 void IdempotencyStore::save(const IdempotencyScope& scope, const StoredAnswer& answer,
-                            std::string_view now) {
+                            std::string_view now, std::string_view pruneBefore) {
+  connection_.execute("DELETE FROM idempotency_keys WHERE created_at < ?", pruneBefore);
   connection_.execute(
       "INSERT INTO idempotency_keys (tenant_id, user_id, method, path, key, body_hash, status,"
       " answer, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",

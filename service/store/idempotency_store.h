@@ -29,8 +29,12 @@ class IdempotencyStore {
  public:
   explicit IdempotencyStore(Connection& connection) : connection_(connection) {}
 
-  std::optional<StoredAnswer> find(const IdempotencyScope& scope);
-  void save(const IdempotencyScope& scope, const StoredAnswer& answer, std::string_view now);
+  // The answer recorded at or after `notBefore` (a UTC timestamp; "" = any age).
+  std::optional<StoredAnswer> find(const IdempotencyScope& scope, std::string_view notBefore);
+  // Records the answer and drops the records made before `pruneBefore` (through the time
+  // index, so that the table stays small without a separate sweep).
+  void save(const IdempotencyScope& scope, const StoredAnswer& answer, std::string_view now,
+            std::string_view pruneBefore);
 
  private:
   Connection& connection_;

@@ -102,7 +102,11 @@ class SqliteConnection final : public Connection {
           "PRAGMA busy_timeout = " +
           std::to_string(kBusyTimeoutMs) +
           ";"
-          "PRAGMA synchronous = NORMAL;");
+          "PRAGMA synchronous = NORMAL;"
+          // Read through a memory map and keep more pages per connection: scans of large
+          // inventories then cost no system call per page.
+          "PRAGMA mmap_size = 2147418112;"
+          "PRAGMA cache_size = -32768;");
       auto mode = prepare("PRAGMA journal_mode = WAL");
       if (!mode.next() || mode.row().text(0) != "wal") {
         throw StoreError(StoreError::Kind::Other, "the store cannot use write-ahead logging");

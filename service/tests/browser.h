@@ -43,6 +43,11 @@ class Browser {
     return remember(client.Patch(path.c_str(), headers(), body.dump(), "application/json"));
   }
 
+  httplib::Result put(const std::string& path, const nlohmann::json& body) {
+    auto client = connect();
+    return remember(client.Put(path.c_str(), headers(), body.dump(), "application/json"));
+  }
+
   httplib::Result del(const std::string& path) {
     auto client = connect();
     return remember(client.Delete(path.c_str(), headers()));

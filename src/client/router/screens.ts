@@ -20,7 +20,10 @@ const placeholder: ScreenLoader = () => import('@/frame/PagePlaceholderView.vue'
 /** The business screens of the menu table, by component key. */
 export const BUSINESS_SCREENS = {
   workbench: { policy: { tenant: 'dashboard.view' }, screen: placeholder },
-  accounts: { policy: { tenant: 'account.view' }, screen: placeholder },
+  accounts: {
+    policy: { tenant: 'account.view' },
+    screen: () => import('@/inventory/list/AccountsView.vue'),
+  },
   tasks: { policy: { tenant: 'account.view' }, screen: placeholder },
   'auto-pricing': { policy: { tenant: 'auto-pricing.view' }, screen: placeholder },
   'channel-accounts': { policy: { tenant: 'platforms.view' }, screen: placeholder },

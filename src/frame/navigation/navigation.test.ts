@@ -1,4 +1,4 @@
-import { beforeEach, describe, expect, it } from 'vitest'
+import { beforeEach, describe, expect, it, vi } from 'vitest'
 import { defineComponent, h, nextTick } from 'vue'
 import { createPinia, setActivePinia } from 'pinia'
 import { createMemoryHistory, createRouter, RouterView, type Router } from 'vue-router'
@@ -9,6 +9,11 @@ import type { MenuEntry } from './menuTable'
 import { buildMenuTree, filterMenuTree, type NavNode } from './tree'
 import { APP_NAV_OUTSIDE_FRAME, provideAppNav, useAppNav, type AppNav } from './useAppNav'
 import { badgeText } from './badge'
+
+// The navigation is under test here, not the screens it leads to.
+vi.mock('@/inventory/list/AccountsView.vue', () => ({
+  default: defineComponent(() => () => h('section', 'accounts')),
+}))
 
 const platformWith = (...permissions: string[]): Identity => ({
   username: 'op',

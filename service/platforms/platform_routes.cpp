@@ -1,0 +1,38 @@
+#include "platforms/platform_routes.h"
+
+#include "auth/request_context.h"
+#include "http/list_query.h"
+#include "lookups/route_binding.h"
+#include "store/platform_store.h"
+
+namespace lx::platforms {
+
+namespace {
+
+using nlohmann::json;
+
+// {items: [{id, code, name, iconUrl, enabled}], total}; the code is the platform's id
+// everywhere in the tenant's data.
+http::Reply listPlatforms(http::Request& request, Services& services) {
+  auth::requireTenant(request);
+  auth::require(request, "platforms.view");
+  auto connection = services.database.connect();
+  json items = json::array();
+  for (const auto& platform : store::listPlatforms(*connection)) {
+    items.push_back({{"id", platform.code},
+                     {"code", platform.code},
+                     {"name", platform.name},
+                     {"iconUrl", platform.iconUrl},
+                     {"enabled", platform.enabled}});
+  }
+  const auto total = static_cast<std::int64_t>(items.size());
+  return http::Reply::json(http::listAnswer(std::move(items), total));
+}
+
+}  // namespace
+
+void registerPlatformRoutes(http::Router& router, Services& services) {
+  router.get("/api/v1/platforms", lookups::withServices(services, listPlatforms));
+}
+
+}  // namespace lx::platforms

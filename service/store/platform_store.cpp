@@ -1,0 +1,16 @@
+#include "store/platform_store.h"
+
+namespace lx::store {
+
+std::vector<Platform> listPlatforms(Connection& connection) {
+  auto query = connection.prepare(
+      "SELECT code, name, icon_url, enabled, login_url FROM platforms ORDER BY sort_order, code");
+  std::vector<Platform> platforms;
+  while (query.next()) {
+    const auto row = query.row();
+    platforms.push_back({row.text(0), row.text(1), row.text(2), row.boolean(3), row.text(4)});
+  }
+  return platforms;
+}
+
+}  // namespace lx::store

@@ -1,0 +1,199 @@
+// Benchmark helper for the inventory list (not part of the service):
+//
+//   lx-bench-accounts seed --data DIR --count N
+//       makes a store in DIR with one tenant, three games and N accounts written by bulk SQL,
+//       rebuilds the running figures, and writes DIR/bench.json with the first game's id and a
+//       session token of the tenant's administrator (so no sign-in is needed).
+//   lx-bench-accounts measure --port P --token T --path PATH [--count N]
+//       sends N GET requests (after a warm-up) and prints the p50, p95 and slowest times in ms.
+#include <httplib.h>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "accounts/account.h"
+#include "app/application.h"
+#include "auth/sessions.h"
+#include "common/ids.h"
+#include "common/log.h"
+#include "common/utc_time.h"
+#include "lookups/records.h"
+#include "store/catalog_store.h"
+#include "store/game_account_store.h"
+#include "store/membership_store.h"
+#include "tenants/tenant_setup.h"
+#include "users/accounts.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using nlohmann::json;
+
+std::map<std::string, std::string> options(int argc, char** argv) {
+  std::map<std::string, std::string> values;
+  for (int i = 2; i + 1 < argc; i += 2) values[argv[i]] = argv[i + 1];
+  return values;
+}
+
+std::string optionOr(const std::map<std::string, std::string>& values, const std::string& name,
+                     const std::string& fallback) {
+  const auto found = values.find(name);
+  return found == values.end() ? fallback : found->second;
+}
+
+std::string addGame(lx::store::Connection& connection, const std::string& name, int position) {
+  lx::lookups::Game game;
+  game.id = lx::newId();
+  game.code = "BENCH" + std::to_string(position);
+  game.name = name;
+  game.vendor = "压测";
+  game.accountTypes = json::array({{{"code", "T1"}, {"name", "官服"}, {"enabled", true}}});
+  game.sortOrder = position;
+  lx::store::CatalogStore(connection).insertGame(game, lx::utcNow());
+  return game.id;
+}
+
+int seed(const std::map<std::string, std::string>& values) {
+  const std::filesystem::path dataDir = optionOr(values, "--data", "");
+  const long count = std::stol(optionOr(values, "--count", "100000"));
+  if (dataDir.empty()) {
+    std::cerr << "--data is required\n";
+    return 2;
+  }
+  lx::Log log;
+  lx::Settings settings;
+  settings.dataDir = dataDir;
+  settings.adminPassword = "Bench-admin-1";
+  lx::Application app(settings, log);
+  auto connection = app.database().connect();
+
+  const auto started = Clock::now();
+  std::string tenantId;
+  std::string userId;
+  std::vector<std::string> games;
+  {
+    lx::store::Transaction transaction(*connection);
+    lx::tenants::Company company;
+    company.name = "压测号商";
+    tenantId = lx::tenants::createTenant(*connection, company.name, company, lx::utcNow()).id;
+    const auto user =
+        lx::users::newUser("bench", app.services().passwords.hash("Bench-pass-1"), lx::utcNow());
+    lx::users::addUser(*connection, user);
+    userId = user.id;
+    lx::store::MembershipStore(*connection)
+        .addTenantMember({tenantId, userId, true, true, {}}, lx::utcNow());
+    games = {addGame(*connection, "压测游戏甲", 0), addGame(*connection, "压测游戏乙", 1),
+             addGame(*connection, "压测游戏丙", 2)};
+    transaction.commit();
+  }
+
+  // Ten accounts in a row: mostly in stock, a few in every other state.
+  static const std::pair<const char*, const char*> kStates[] = {
+      {"unlisted", "normal"}, {"unlisted", "normal"},   {"unlisted", "normal"},
+      {"listed", "normal"},   {"listed", "normal"},     {"selling", "normal"},
+      {"sold", "normal"},     {"after_sale", "normal"}, {"unlisted", "problem"},
+      {"listed", "void"}};
+  const auto now = std::chrono::system_clock::now();
+  constexpr long kBatch = 50000;
+  for (long first = 0; first < count; first += kBatch) {
+    lx::store::Transaction transaction(*connection);
+    for (long n = first; n < std::min(count, first + kBatch); ++n) {
+      const auto& [sale, health] = kStates[n % 10];
+      const std::string shelf = std::string(health) == "normal" ? sale : health;
+      const auto created = lx::formatUtc(now - std::chrono::seconds(60 * (count - n)));
+      // Intake over the last two years, not in creation order.
+      const auto acquired =
+          lx::formatUtc(now - std::chrono::hours(24 * ((n * 7919) % 730) + n % 24));
+      char number[24];
+      std::snprintf(number, sizeof number, "%07ld", n + 1);
+      const std::int64_t price = 5000 + (n * 1733) % 45000;
+      const bool costKnown = n % 11 != 0;
+      std::optional<std::int64_t> cost;
+      if (costKnown) cost = price;
+      connection->execute(
+          "INSERT INTO game_accounts (id, tenant_id, number, game_id, account_type, server_id,"
+          " login_account, uid, real_name_status, cost_price, selling_price, bound_phone,"
+          " sale_status, health, shelf_state, recovery_status, created_by, acquired_at,"
+          " stocked_at, created_at, updated_at, product_title)"
+          " VALUES (?, ?, ?, ?, 'T1', '', ?, ?, '可二次', ?, ?, ?, ?, ?, ?, '已完成', ?, ?, ?, ?,"
+          " ?, ?)",
+          lx::newId(), tenantId, std::string(number), games[n % games.size()],
+          "bench" + std::to_string(1000000 + n), std::to_string(880000 + n), cost,
+          costKnown ? price * 13 / 10 : 19900,
+          n % 4 == 0 ? "" : "138" + std::to_string(10000000 + n), sale, health, shelf, userId,
+          acquired, created, created, created, "压测账号 " + std::to_string(n));
+    }
+    transaction.commit();
+  }
+  {
+    lx::store::Transaction transaction(*connection);
+    lx::store::GameAccountStore::rebuildSummary(*connection);
+    connection->execute("INSERT INTO sequences (name, value) VALUES (?, ?)",
+                        "game_account_number:" + tenantId, static_cast<std::int64_t>(count));
+    transaction.commit();
+  }
+  lx::auth::Session details;
+  details.userId = userId;
+  details.workspace = lx::auth::Workspace::Tenant;
+  details.tenantId = tenantId;
+  details.client = "web";
+  const auto session = app.services().sessions.start(*connection, details);
+  const auto seconds = std::chrono::duration<double>(Clock::now() - started).count();
+  std::ofstream(dataDir / "bench.json")
+      << json({{"gameId", games[0]}, {"token", session.token}, {"tenantId", tenantId}}).dump();
+  std::printf("seeded %ld accounts in %.1f s\n", count, seconds);
+  return 0;
+}
+
+int measure(const std::map<std::string, std::string>& values) {
+  const int port = std::stoi(optionOr(values, "--port", "0"));
+  const auto token = optionOr(values, "--token", "");
+  const auto path = optionOr(values, "--path", "/api/v1/game-accounts");
+  const int count = std::stoi(optionOr(values, "--count", "100"));
+  httplib::Client client("127.0.0.1", port);
+  client.set_read_timeout(std::chrono::seconds(60));
+  const httplib::Headers headers = {{"Cookie", "lx_session=" + token}};
+  std::vector<double> times;
+  for (int i = -5; i < count; ++i) {
+    const auto start = Clock::now();
+    const auto result = client.Get(path, headers);
+    const auto ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    if (!result || result->status != 200) {
+      std::cerr << "request failed: " << (result ? result->body : "no answer") << "\n";
+      return 1;
+    }
+    if (i >= 0) times.push_back(ms);
+  }
+  std::sort(times.begin(), times.end());
+  const auto at = [&](double share) {
+    return times[std::min(times.size() - 1, static_cast<std::size_t>(share * times.size()))];
+  };
+  std::printf("p50 %.2f ms  p95 %.2f ms  max %.2f ms  (%d requests)\n", at(0.50), at(0.95),
+              times.back(), count);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string command = argc > 1 ? argv[1] : "";
+  try {
+    if (command == "seed") return seed(options(argc, argv));
+    if (command == "measure") return measure(options(argc, argv));
+  } catch (const std::exception& error) {
+    std::cerr << error.what() << "\n";
+    return 1;
+  }
+  std::cerr << "usage: lx-bench-accounts seed --data DIR --count N | measure --port P --token T"
+               " --path PATH [--count N]\n";
+  return 2;
+}
