@@ -178,7 +178,8 @@ json attributeValues(const Designed& designed, int n) {
       const auto max = definition.rules.value("max", 100);
       values[definition.id] = 1 + (n * 37) % max;
     } else if (kind == "boolean") {
-      values[definition.id] = n % 3 == 0;
+      // Accounts of one game are every third one: vary by that count.
+      values[definition.id] = (n / 3) % 2 == 0;
     } else if (kind == "option" && !options.empty()) {
       values[definition.id] = options[static_cast<std::size_t>(n) % options.size()];
     } else if (kind == "option_list" && !options.empty()) {

@@ -9,7 +9,7 @@ import {
   type InjectionKey,
   type Ref,
 } from 'vue'
-import { usePageCache } from './pageCache'
+import { usePageCache, usePageCacheIfFramed } from './pageCache'
 
 const PAGE_ACTIVE: InjectionKey<ComputedRef<boolean>> = Symbol('page-active')
 
@@ -98,4 +98,13 @@ export function useDialogSubmission(open: Ref<boolean>) {
     return true
   }
   return { shown, submitting, submit, close }
+}
+
+/**
+ * Tracks saves with the frame when there is one, so that a saving form holds
+ * navigation, sign-out and workspace switch back; outside the frame it just runs.
+ */
+export function useSaveTracking(): <T>(task: () => Promise<T>) => Promise<T> {
+  const cache = usePageCacheIfFramed()
+  return (task) => (cache ? cache.trackSave(task) : task())
 }

@@ -86,6 +86,11 @@ export function providePageCache(cache: PageCache): void {
 }
 
 /** The frame's page cache; only inside `ShopLayout`. */
+/** The frame's page cache, or null outside the frame (dialogs rendered alone, tests). */
+export function usePageCacheIfFramed(): PageCache | null {
+  return inject(PAGE_CACHE, null)
+}
+
 export function usePageCache(): PageCache {
   const cache = inject(PAGE_CACHE, null)
   if (!cache) throw new Error(PAGE_CACHE_OUTSIDE_FRAME)
