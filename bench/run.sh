@@ -11,6 +11,9 @@ echo
 echo "== service: GET /api/v1/auth/status vs nginx =="
 bash service.sh
 echo
+echo "== interface: inventory page of 100 rows =="
+node inventory.mjs
+echo
 echo "== service: inventory list at 100 000 and 1 000 000 accounts =="
 bash accounts_list.sh
 echo

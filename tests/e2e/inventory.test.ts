@@ -1,15 +1,12 @@
 import { expect, test, type Page, type Response } from '@playwright/test'
-import { TestService } from './support/service'
+import { startDemoService, demoPassword } from './support/demo'
+import type { TestService } from './support/service'
 import { signIn } from './support/signIn'
 
-const demoPassword = 'Demo-pass-2026'
 let service: TestService
 
 test.beforeAll(async () => {
-  service = await TestService.start({
-    args: ['--demo'],
-    env: { LX_DEMO_PASSWORD: demoPassword, LX_ADMIN_PASSWORD: 'Admin-pass-2026' },
-  })
+  service = await startDemoService()
 })
 test.afterAll(async () => {
   await service.dispose()

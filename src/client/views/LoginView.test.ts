@@ -8,6 +8,8 @@ import { renderRoute } from '@/test/app'
 
 const toast = vi.hoisted(() => ({ error: vi.fn(), success: vi.fn() }))
 vi.mock('@/ui/toast', () => ({ notify: toast }))
+// Signing in is under test, not the screen it leads to.
+vi.mock('@/inventory/list/AccountsView.vue', () => import('@/frame/PagePlaceholderView.vue'))
 
 import { REMEMBERED_ACCOUNTS_KEY } from '@/client/signin/rememberedAccounts'
 

@@ -1,3 +1,4 @@
+import { REASON_ACTIONS } from '@/inventory/actions/actionFields'
 import {
   COPY_PRODUCT_TEXT,
   menuOperations,
@@ -11,12 +12,7 @@ import type { GameAccount } from '@/inventory/accounts/types'
  * selling, after-sale and distribution) join this set when their dialogs are written.
  */
 export const ENABLED_OPERATION_KEYS: ReadonlySet<string> = new Set([
-  'mark-problem',
-  'restore',
-  'void',
-  'void-restore',
-  'recovery-complete',
-  'recovery-return',
+  ...REASON_ACTIONS,
   COPY_PRODUCT_TEXT,
 ])
 
