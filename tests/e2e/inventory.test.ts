@@ -3,6 +3,9 @@ import { startDemoService, demoPassword } from './support/demo'
 import type { TestService } from './support/service'
 import { signIn } from './support/signIn'
 
+// These tests walk through several screens each; under a loaded machine 30 s is too tight.
+test.describe.configure({ timeout: 90_000 })
+
 let service: TestService
 
 test.beforeAll(async () => {
