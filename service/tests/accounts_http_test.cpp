@@ -22,6 +22,7 @@
 #include "tenants/tenant_setup.h"
 #include "tests/app_support.h"
 #include "tests/browser.h"
+#include "tests/demo_service.h"
 #include "tests/seeding.h"
 #include "tests/test_support.h"
 #include "users/accounts.h"
@@ -711,21 +712,10 @@ TEST_F(AccountsHttpTest, IdempotencyRecordsOlderThanADayAreDroppedAndNotReplayed
 }
 
 TEST(DemoAccountsTest, DemoInventoryCoversEveryStatusAndControlKind) {
-  testing::TempDir dir;
-  testing::CapturedLog log;
-  auto settings = testing::applicationSettings(dir);
-  settings.demo = true;
-  settings.demoPassword = kPassword;
-  Application app(settings, log.log());
-  const int port = app.bind();
-  testing::Serving<Application> serving(app);
-  Browser demo(port);
+  testing::DemoService service(kPassword);
+  auto& demo = service.browser();
   ASSERT_EQ(demo.login("demo", kPassword)->status, 200);
-  const auto get = [&](const std::string& path) {
-    const auto result = demo.get(path);
-    EXPECT_TRUE(result && result->status == 200);
-    return json::parse(result ? result->body : "{}");
-  };
+  const auto get = [&](const std::string& path) { return service.get(path); };
   const auto list = get(kAccounts + "?pageSize=1");
   EXPECT_EQ(list.value("total", -1), 300);
   for (const auto& entry : list.at("stats").at("statuses")) {

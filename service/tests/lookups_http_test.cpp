@@ -16,6 +16,7 @@
 #include "tenants/tenant_setup.h"
 #include "tests/app_support.h"
 #include "tests/browser.h"
+#include "tests/demo_service.h"
 #include "tests/seeding.h"
 #include "tests/test_support.h"
 #include "users/accounts.h"
@@ -312,21 +313,9 @@ TEST_F(LookupsHttpTest, DeletedDictionaryItemsStayReadable) {
 }
 
 TEST(DemoLookupsTest, DemoTenantHasItsListsFilled) {
-  testing::TempDir dir;
-  testing::CapturedLog log;
-  auto settings = testing::applicationSettings(dir);
-  settings.demo = true;
-  settings.demoPassword = kPassword;
-  Application app(settings, log.log());
-  const int port = app.bind();
-  testing::Serving<Application> serving(app);
-  Browser demo(port);
-  ASSERT_EQ(demo.login("demo", kPassword)->status, 200);
-  const auto get = [&](const std::string& tail) {
-    const auto result = demo.get(kApi + tail);
-    EXPECT_TRUE(result && result->status == 200);
-    return json::parse(result ? result->body : "{}");
-  };
+  testing::DemoService service(kPassword);
+  ASSERT_EQ(service.browser().login("demo", kPassword)->status, 200);
+  const auto get = [&](const std::string& tail) { return service.get(kApi + tail); };
   EXPECT_EQ(get("/games")["total"], 3);
   EXPECT_EQ(get("/game-servers")["total"], 7);
   EXPECT_EQ(get("/departments")["total"], 4);
