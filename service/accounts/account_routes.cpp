@@ -11,6 +11,7 @@
 #include "accounts/account_list.h"
 #include "accounts/account_read_routes.h"
 #include "accounts/account_reader.h"
+#include "accounts/distribution_routes.h"
 #include "accounts/idempotency.h"
 #include "auth/permissions.h"
 #include "auth/request_context.h"
@@ -328,6 +329,7 @@ void registerAccountRoutes(http::Router& router, Services& services) {
   router.post("/api/v1/game-accounts/{id}/credentials/reveal",
               withServices(services, revealPassword));
   registerAccountReadRoutes(router, services);
+  registerDistributionRoutes(router, services);
 }
 
 }  // namespace lx::accounts

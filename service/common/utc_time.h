@@ -2,12 +2,18 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace lx {
 
 // "2024-05-01T08:30:00.123Z" (millisecond precision, always UTC).
 std::string formatUtc(std::chrono::system_clock::time_point time);
+
+// An ISO-8601 date and time: seconds and fraction optional, a zone ("Z" or an offset such as
+// "+08:00") required. Nothing for any other text or an impossible date.
+std::optional<std::chrono::system_clock::time_point> parseUtc(std::string_view text);
 
 inline std::string utcNow() { return formatUtc(std::chrono::system_clock::now()); }
 
