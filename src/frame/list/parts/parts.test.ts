@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { mount } from '@vue/test-utils'
+import { flushPromises, mount } from '@vue/test-utils'
 import { h } from 'vue'
 import TooltipProvider from '@/ui/TooltipProvider.vue'
 import MetricStrip from './MetricStrip.vue'
@@ -21,6 +21,29 @@ describe('row action menu', () => {
   ])('draws a trigger only for visible items', (items, triggers) => {
     const wrapper = inProvider(TableActionMenu, { items })
     expect(wrapper.findAll('button[aria-label="更多操作"]')).toHaveLength(triggers)
+  })
+
+  it('sets its menu up on first use: a click opens it at once, focus in the menu', async () => {
+    const chosen: string[] = []
+    const wrapper = mount(TooltipProvider, {
+      slots: {
+        default: () =>
+          h(TableActionMenu, {
+            items: [{ key: 'void', label: '作废账号', onSelect: () => chosen.push('void') }],
+          }),
+      },
+      attachTo: document.body,
+    })
+    expect(document.body.querySelector('[role="menu"]')).toBeNull()
+    await wrapper.get('button[aria-label="更多操作"]').trigger('click')
+    await flushPromises()
+    expect(document.activeElement?.closest('[role="menu"]')).not.toBeNull()
+    const item = [...document.body.querySelectorAll('[role="menuitem"]')]
+    expect(item.map((entry) => entry.textContent?.trim())).toEqual(['作废账号'])
+    ;(item[0] as HTMLElement).click()
+    await flushPromises()
+    expect(chosen).toEqual(['void'])
+    wrapper.unmount()
   })
 })
 

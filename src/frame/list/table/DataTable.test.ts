@@ -178,12 +178,30 @@ describe('rows, sorting and paging', () => {
     expect(wrapper.get('th[aria-sort]').attributes('aria-sort')).toBe('none')
   })
 
-  it('ignores a sort click while loading', async () => {
+  it('draws a long page progressively: the first rows at once, the rest on the next frames', async () => {
+    const frame = () => new Promise((done) => requestAnimationFrame(() => setTimeout(done)))
+    const wrapper = mount(DataTable<Item>, {
+      props: { columns, rowKey, data: items(60), progressive: true, pagination: false },
+    })
+    expect(wrapper.findAll('tbody tr')).toHaveLength(32)
+    await frame()
+    await frame()
+    await frame()
+    expect(wrapper.findAll('tbody tr')).toHaveLength(60)
+    // A short page, or one without the option, is drawn whole.
+    await wrapper.setProps({ data: items(20) })
+    expect(wrapper.findAll('tbody tr')).toHaveLength(20)
+  })
+
+  it('ignores a sort click while loading and keeps the shown rows, marked busy', async () => {
     const wrapper = mount(DataTable<Item>, {
       props: { columns, rowKey, data: items(3), loading: true },
     })
     await wrapper.get('th button').trigger('click')
     expect(wrapper.emitted('update:sorting')).toBeUndefined()
+    expect(wrapper.findAll('tbody tr')).toHaveLength(3)
+    expect(wrapper.get('table').attributes('aria-busy')).toBe('true')
+    await wrapper.setProps({ data: [] })
     expect(wrapper.text()).toContain('正在加载…')
   })
 
