@@ -1,6 +1,8 @@
-// Prints how long the inventory screen takes from the list answer (its body read)
-// to the rendered page of 100 rows (turning pages), in Chromium against the real service with the
-// demo data and the production build. Target: ≤ 100 ms (median).
+// Prints how long the inventory screen takes from the list answer (its body read) to the
+// first painted screen of the new page and to all 100 rows drawn, turning pages in Chromium
+// against the real service with the demo data and the production build. Target: ≤ 100 ms
+// (median). VERBOSE=1 prints each turn, METRICS=1 the main thread's time by kind,
+// PROFILE=1 the heaviest functions of one more turn.
 import { chromium } from '@playwright/test'
 import { spawn } from 'node:child_process'
 import { mkdtempSync, rmSync } from 'node:fs'
@@ -107,7 +109,7 @@ try {
     if (process.env.VERBOSE) console.log(round, took.firstScreen.toFixed(0), took.all.toFixed(0))
   }
   if (process.env.METRICS) {
-    // METRICS=1: where the main thread's time goes over a few page turns.
+    // Where the main thread's time goes over a few page turns.
     const cdp = await page.context().newCDPSession(page)
     await cdp.send('Performance.enable')
     const read = async () =>
@@ -135,7 +137,7 @@ try {
       )
   }
   if (process.env.PROFILE) {
-    // PROFILE=1: the heaviest functions (inclusive time) of one more refresh.
+    // The heaviest functions of one more turn, inclusive and own time.
     const cdp = await page.context().newCDPSession(page)
     await cdp.send('Profiler.enable')
     await cdp.send('Profiler.start')
