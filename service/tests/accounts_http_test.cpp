@@ -20,6 +20,7 @@
 #include "store/membership_store.h"
 #include "store/platform_settings_store.h"
 #include "tenants/tenant_setup.h"
+#include "tests/answers.h"
 #include "tests/app_support.h"
 #include "tests/browser.h"
 #include "tests/demo_service.h"
@@ -104,10 +105,7 @@ class AccountsHttpTest : public ::testing::Test {
   }
 
   Browser signedIn(const std::string& username) {
-    Browser browser(port_);
-    const auto result = browser.login(username, kPassword);
-    EXPECT_TRUE(result && result->status == 200) << (result ? result->body : "no answer");
-    return browser;
+    return testing::signedInBrowser(port_, username, kPassword);
   }
 
   json form(const std::string& login, const std::string& price = "100.00") const {
@@ -121,10 +119,7 @@ class AccountsHttpTest : public ::testing::Test {
   }
 
   static json bodyOf(const httplib::Result& result, int status = 200) {
-    EXPECT_TRUE(result);
-    if (!result) return json();
-    EXPECT_EQ(result->status, status) << result->body;
-    return json::parse(result->body, nullptr, false);
+    return testing::answerBody(result, status);
   }
 
   static void expectError(const httplib::Result& result, int status, const std::string& code = "") {

@@ -16,6 +16,7 @@
 #include "store/tenant_store.h"
 #include "store/user_store.h"
 #include "tenants/tenant_setup.h"
+#include "tests/answers.h"
 #include "tests/app_support.h"
 #include "tests/browser.h"
 #include "tests/seeding.h"
@@ -83,10 +84,7 @@ class AuthHttpTest : public ::testing::Test {
   }
 
   static json bodyOf(const httplib::Result& result, int status = 200) {
-    EXPECT_TRUE(result);
-    if (!result) return json();
-    EXPECT_EQ(result->status, status) << result->body;
-    return json::parse(result->body, nullptr, false);
+    return testing::answerBody(result, status);
   }
 
   testing::TempDir dir_;

@@ -15,6 +15,7 @@
 #include "common/utc_time.h"
 #include "store/game_account_store.h"
 #include "store/membership_store.h"
+#include "tests/answers.h"
 #include "tests/app_support.h"
 #include "tests/browser.h"
 #include "tests/seeding.h"
@@ -114,17 +115,11 @@ class DistributionHttpTest : public ::testing::Test {
   }
 
   Browser signedIn(const std::string& username) {
-    Browser browser(port_);
-    const auto result = browser.login(username, testing::kSeedPassword);
-    EXPECT_TRUE(result && result->status == 200) << (result ? result->body : "no answer");
-    return browser;
+    return testing::signedInBrowser(port_, username, testing::kSeedPassword);
   }
 
   static json bodyOf(const httplib::Result& result, int status = 200) {
-    EXPECT_TRUE(result);
-    if (!result) return json();
-    EXPECT_EQ(result->status, status) << result->body;
-    return json::parse(result->body, nullptr, false);
+    return testing::answerBody(result, status);
   }
 
   std::string at(std::chrono::minutes fromNow) const { return formatUtc(now_ + fromNow); }
