@@ -8,9 +8,11 @@ export default defineConfig({
   fullyParallel: false,
   workers: 2,
   retries: 0,
-  timeout: 30_000,
-  expect: { timeout: 5_000 },
-  reporter: process.env.CI ? [['list']] : [['list']],
+  timeout: 60_000,
+  // Two workers, each with its own service and browser, share two cores: a sign-in (its password
+  // hash) or a page of 100 rows can take several seconds while the other file is busy.
+  expect: { timeout: 15_000 },
+  reporter: [['list']],
   outputDir: '../../test-results/e2e',
   use: {
     locale: 'zh-CN',
