@@ -102,6 +102,9 @@ struct Visibility {
 // A login hidden from the reader.
 inline constexpr std::string_view kHiddenLogin = "***";
 
+// The recovery status of an account whose recovery order is still open.
+inline constexpr std::string_view kRecoveryOpen = "回收中";
+
 // The whole record as answered (detail, create, update). The password never appears, only
 // `hasPassword`; cost values only with `visibility.cost`.
 nlohmann::json toJson(const GameAccount& account, const Visibility& visibility);

@@ -11,7 +11,6 @@ namespace lx::accounts {
 namespace {
 
 constexpr std::size_t kMaxReasonLength = 200;
-constexpr std::string_view kRecoveryOpen = "回收中";
 // The void of a returned account: automatic, so it cannot be restored.
 constexpr std::string_view kReturnVoidSource = "recovery-return";
 

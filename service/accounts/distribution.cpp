@@ -13,8 +13,6 @@ constexpr std::array<DistributionOperation, 4> kOperations{{
     {"sync", Distribution::Sync, "account.listing-create", "账号没有可同步的店铺商品"},
 }};
 
-constexpr std::string_view kRecoveryOpen = "回收中";
-
 std::string_view labelOf(Distribution kind) {
   switch (kind) {
     case Distribution::List:

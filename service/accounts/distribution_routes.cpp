@@ -89,6 +89,12 @@ Resolved resolve(store::Connection& connection, const std::string& tenantId,
   return resolved;
 }
 
+// The accounts named by the body's `accountIds`, resolved inside the tenant.
+Resolved requestedAccounts(const http::JsonBody& body, store::Connection& connection,
+                           const std::string& tenantId) {
+  return resolve(connection, tenantId, accountIdsOf(body));
+}
+
 // GET /game-accounts/distribute: the stores to distribute to and the least lead time of a
 // scheduled push. Also feeds the store pickers of selling and revoking a sale.
 http::Reply storeList(http::Request& request, Services& services) {
@@ -105,9 +111,9 @@ http::Reply storeList(http::Request& request, Services& services) {
 http::Reply distributeCheck(http::Request& request, Services& services) {
   const auto& access = auth::requireTenant(request);
   auth::require(request, "account.listing-create");
-  const auto ids = accountIdsOf(http::JsonBody(request.json()));
   auto connection = services.database.connect();
-  const auto resolved = resolve(*connection, access.tenant->id, ids);
+  const auto resolved =
+      requestedAccounts(http::JsonBody(request.json()), *connection, access.tenant->id);
   json failures = json::array();
   for (const auto& account : resolved.accounts) {
     if (const auto reason = disqualification(account, Distribution::List)) {
@@ -127,23 +133,20 @@ http::Reply distributeCheck(http::Request& request, Services& services) {
 http::Reply delistPreview(http::Request& request, Services& services) {
   const auto& access = auth::requireTenant(request);
   auth::require(request, "account.listing-withdraw");
-  const auto ids = accountIdsOf(http::JsonBody(request.json()));
   auto connection = services.database.connect();
-  const auto resolved = resolve(*connection, access.tenant->id, ids);
+  const auto resolved =
+      requestedAccounts(http::JsonBody(request.json()), *connection, access.tenant->id);
   if (!resolved.missing.empty()) throw http::ApiError::notFound(std::string(kAccountMissing));
   return http::Reply::json({{"accounts", 0}, {"items", json::array()}});
 }
 
-// The checked members of a push: the stores, the scheduled time and the per-store modes.
-struct Push {
-  std::vector<std::string> storeIds;
-};
-
-Push readPush(const http::JsonBody& body, std::size_t accountCount, TimePoint now) {
-  Push push;
-  const auto storeIds = body.texts("storeIds");
-  if (!storeIds || storeIds->empty()) throw http::ApiError::validation("请选择店铺");
-  push.storeIds = uniqueInOrder(*storeIds);
+// Checks the members of a push (the stores, the scheduled time, the per-store modes) and
+// answers the chosen stores, each taken once.
+std::vector<std::string> pushStores(const http::JsonBody& body, std::size_t accountCount,
+                                    TimePoint now) {
+  const auto sent = body.texts("storeIds");
+  if (!sent || sent->empty()) throw http::ApiError::validation("请选择店铺");
+  auto storeIds = uniqueInOrder(*sent);
   if (const auto scheduledAt = body.text("scheduledAt"); scheduledAt && !scheduledAt->empty()) {
     const auto at = parseUtc(*scheduledAt);
     if (!at) throw http::ApiError::validation("请选择预约时间");
@@ -158,12 +161,12 @@ Push readPush(const http::JsonBody& body, std::size_t accountCount, TimePoint no
       if (!mode.is_string() || (mode != "original" && mode != "new")) {
         throw http::ApiError::validation("上架方式只能是原商品或新建商品");
       }
-      if (std::find(push.storeIds.begin(), push.storeIds.end(), storeId) == push.storeIds.end()) {
+      if (std::find(storeIds.begin(), storeIds.end(), storeId) == storeIds.end()) {
         throw http::ApiError::validation("上架方式的店铺不在所选店铺中");
       }
     }
   }
-  return push;
+  return storeIds;
 }
 
 // Every chosen store must be one of the tenant's stores offered for distribution.
@@ -190,10 +193,10 @@ http::Reply distribute(http::Request& request, Services& services) {
   const auto ids = accountIdsOf(body);
 
   auto connection = services.database.connect();
-  Push push;
+  std::vector<std::string> storeIds;
   if (operation->kind == Distribution::List) {
-    push = readPush(body, ids.size(), services.clock());
-    checkStores(push.storeIds, distributionStores(*connection, access.tenant->id));
+    storeIds = pushStores(body, ids.size(), services.clock());
+    checkStores(storeIds, distributionStores(*connection, access.tenant->id));
   }
 
   const auto resolved = resolve(*connection, access.tenant->id, ids);
@@ -207,7 +210,7 @@ http::Reply distribute(http::Request& request, Services& services) {
       fail(account.number, *reason);
       continue;
     }
-    const auto items = taskItemsFor(account, *operation, push.storeIds);
+    const auto items = taskItemsFor(account, *operation, storeIds);
     if (items == 0) fail(account.number, operation->nothingToDo);
     total += items;
   }

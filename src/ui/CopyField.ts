@@ -11,7 +11,7 @@ export interface CopyFieldProps {
   successMessage?: string
 }
 
-const COPY_ICON = () =>
+const CopyIcon = () =>
   h(
     'svg',
     {
@@ -43,12 +43,7 @@ async function copy(text: string, successMessage: string): Promise<void> {
 const CopyField: FunctionalComponent<CopyFieldProps> = (props) => {
   const empty = props.content === null || props.content === undefined || props.content === ''
   const shown = empty ? '—' : String(props.content)
-  const text =
-    props.copyText !== undefined
-      ? props.copyText
-      : props.content === null || props.content === undefined
-        ? ''
-        : String(props.content)
+  const text = props.copyText ?? (empty ? '' : shown)
   return h('span', { class: 'group inline-flex max-w-full min-w-0 items-center gap-1' }, [
     h('span', { class: 'truncate' }, shown),
     text === ''
@@ -67,7 +62,7 @@ const CopyField: FunctionalComponent<CopyFieldProps> = (props) => {
               void copy(text, props.successMessage ?? '已复制')
             },
           },
-          [h(COPY_ICON)],
+          [h(CopyIcon)],
         ),
   ])
 }

@@ -54,11 +54,9 @@ function listen(): void {
   document.addEventListener(
     'pointerout',
     (event) => {
+      const on = shownOn ?? pending
       const to = (event as PointerEvent).relatedTarget
-      if (shownOn || pending) {
-        const on = shownOn ?? pending
-        if (!(to instanceof Node && on?.contains(to))) hide()
-      }
+      if (on && !(to instanceof Node && on.contains(to))) hide()
     },
     true,
   )
