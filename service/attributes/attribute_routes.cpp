@@ -5,7 +5,7 @@
 #include "common/ids.h"
 #include "http/api_error.h"
 #include "http/json_body.h"
-#include "lookups/route_binding.h"
+#include "reference/route_binding.h"
 #include "store/attribute_store.h"
 #include "store/catalog_store.h"
 
@@ -196,7 +196,7 @@ http::Reply deleteOption(http::Request& request, Services& services) {
 }  // namespace
 
 void registerAttributeRoutes(http::Router& router, Services& services) {
-  using lookups::withServices;
+  using reference::withServices;
   const std::string base = "/api/v1/games/{gameId}/attribute-";
   router.get(base + "form", withServices(services, attributeForm));
   router.post(base + "groups", withServices(services, saveGroup));

@@ -4,7 +4,7 @@
 #include <map>
 #include <vector>
 
-#include "accounts/account.h"
+#include "game_accounts/account.h"
 #include "attributes/attribute_records.h"
 #include "common/ids.h"
 #include "common/utc_time.h"
@@ -112,7 +112,7 @@ struct Designed {
   std::vector<std::string> serverIds;
 };
 
-Designed design(store::Connection& connection, const lookups::Game& game) {
+Designed design(store::Connection& connection, const reference::Game& game) {
   Designed designed;
   designed.gameId = game.id;
   designed.showsRebind = game.fieldSettings.contains("rebindAt") &&
@@ -196,9 +196,9 @@ json attributeValues(const Designed& designed, int n) {
 }
 
 // Ten accounts in a row: mostly in stock, a few in every other state.
-void setState(accounts::GameAccount& account, int n) {
-  using accounts::Health;
-  using accounts::SaleStatus;
+void setState(game_accounts::GameAccount& account, int n) {
+  using game_accounts::Health;
+  using game_accounts::SaleStatus;
   static const std::vector<std::pair<SaleStatus, Health>> pattern = {
       {SaleStatus::Unlisted, Health::Normal},  {SaleStatus::Unlisted, Health::Normal},
       {SaleStatus::Unlisted, Health::Normal},  {SaleStatus::Listed, Health::Normal},
@@ -245,7 +245,7 @@ void addDemoAccounts(store::Connection& connection, const std::string& tenantId,
   for (int n = 1; n <= kAccountCount; ++n) {
     const auto& game = games[static_cast<std::size_t>(n) % games.size()];
     const auto createdAt = formatUtc(start - std::chrono::hours(kAccountCount - n));
-    accounts::GameAccount account;
+    game_accounts::GameAccount account;
     account.id = newId();
     account.tenantId = tenantId;
     account.number = store.nextNumber();
@@ -259,7 +259,7 @@ void addDemoAccounts(store::Connection& connection, const std::string& tenantId,
     }
     account.loginAccount = "demo" + std::to_string(100000 + n * 7);
     account.passwordSealed =
-        secrets.seal("Demo#" + std::to_string(n), accounts::passwordContext(account));
+        secrets.seal("Demo#" + std::to_string(n), game_accounts::passwordContext(account));
     account.uid = std::to_string(880000 + n);
     account.realNameStatus = n % 3 == 0 ? "不可二次" : (n % 3 == 1 ? "可二次" : "包人脸");
     if (n % 11 != 0) account.costPrice = 5000 + (n * 1733) % 45000;

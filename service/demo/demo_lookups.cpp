@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "common/ids.h"
-#include "lookups/codes.h"
-#include "lookups/records.h"
+#include "reference/codes.h"
+#include "reference/records.h"
 #include "store/catalog_store.h"
 #include "store/dictionary_store.h"
 #include "store/organization_store.h"
@@ -83,11 +83,11 @@ json accountTypes(const DemoGame& game) {
 
 void addGame(store::CatalogStore& catalog, const DemoGame& demo, std::int64_t position,
              const std::string& now) {
-  lookups::Game game;
+  reference::Game game;
   game.id = newId();
   game.name = demo.name;
   game.vendor = demo.vendor;
-  game.code = lookups::codeFromName(demo.name, 32);
+  game.code = reference::codeFromName(demo.name, 32);
   game.accountTypes = accountTypes(demo);
   game.iconUrl = std::string("data:image/png;base64,") + demo.iconPng;
   game.fieldSettings = demo.fieldSettings;
@@ -104,22 +104,22 @@ void addGame(store::CatalogStore& catalog, const DemoGame& demo, std::int64_t po
 
   std::int64_t regionOrder = 0;
   for (const auto& demoRegion : demo.regions) {
-    lookups::GameServer region;
+    reference::GameServer region;
     region.id = newId();
     region.gameId = game.id;
     region.name = demoRegion.region;
-    region.code = lookups::codeFromName(region.name, 32);
+    region.code = reference::codeFromName(region.name, 32);
     region.sortOrder = regionOrder++;
     catalog.insertServer(region, now);
     if (demoRegion.servers.empty()) value("server", region.id, "区服", region.name);
     std::int64_t serverOrder = 0;
     for (const char* name : demoRegion.servers) {
-      lookups::GameServer server;
+      reference::GameServer server;
       server.id = newId();
       server.gameId = game.id;
       server.parentId = region.id;
       server.name = name;
-      server.code = region.code + lookups::codeFromName(name, 16);
+      server.code = region.code + reference::codeFromName(name, 16);
       server.sortOrder = serverOrder++;
       catalog.insertServer(server, now);
       value("server", server.id, "区服", region.name + std::string(name));
@@ -170,7 +170,7 @@ void addDemoLookups(store::Connection& connection, const std::string& tenantId,
   store::OrganizationStore organization(connection, tenantId);
   std::map<std::string, std::string> departmentIds;
   for (const auto& [name, parent] : kDepartments) {
-    lookups::Department department;
+    reference::Department department;
     department.id = newId();
     department.tenantId = tenantId;
     department.name = name;

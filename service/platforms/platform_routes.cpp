@@ -2,7 +2,7 @@
 
 #include "auth/request_context.h"
 #include "http/list_query.h"
-#include "lookups/route_binding.h"
+#include "reference/route_binding.h"
 #include "store/platform_store.h"
 
 namespace lx::platforms {
@@ -32,7 +32,7 @@ http::Reply listPlatforms(http::Request& request, Services& services) {
 }  // namespace
 
 void registerPlatformRoutes(http::Router& router, Services& services) {
-  router.get("/api/v1/platforms", lookups::withServices(services, listPlatforms));
+  router.get("/api/v1/platforms", reference::withServices(services, listPlatforms));
 }
 
 }  // namespace lx::platforms

@@ -18,8 +18,8 @@ json parseJson(const std::string& text, json fallback) {
   return parsed;
 }
 
-lookups::Game readGame(const Row& row) {
-  lookups::Game game;
+reference::Game readGame(const Row& row) {
+  reference::Game game;
   game.id = row.text(0);
   game.name = row.text(1);
   game.code = row.text(2);
@@ -37,8 +37,8 @@ lookups::Game readGame(const Row& row) {
   return game;
 }
 
-lookups::GameServer readServer(const Row& row) {
-  lookups::GameServer server;
+reference::GameServer readServer(const Row& row) {
+  reference::GameServer server;
   server.id = row.text(0);
   server.gameId = row.text(1);
   server.parentId = row.optionalText(2).value_or("");
@@ -85,16 +85,16 @@ const ColumnMap& CatalogStore::serverFilters() {
   return columns;
 }
 
-std::optional<lookups::Game> CatalogStore::game(std::string_view id) {
+std::optional<reference::Game> CatalogStore::game(std::string_view id) {
   auto query = connection_.prepare(std::string(kGameSelect) + " FROM games WHERE id = ?");
   if (!query.bind(id).next()) return std::nullopt;
   return readGame(query.row());
 }
 
-std::vector<lookups::Game> CatalogStore::games(const Conditions& conditions,
+std::vector<reference::Game> CatalogStore::games(const Conditions& conditions,
                                                std::string_view orderBy, const PageWindow* page) {
   auto query = selectRows(connection_, kGameSelect, "FROM games", conditions, orderBy, page);
-  std::vector<lookups::Game> list;
+  std::vector<reference::Game> list;
   while (query.next()) list.push_back(readGame(query.row()));
   return list;
 }
@@ -108,7 +108,7 @@ bool CatalogStore::gameCodeTaken(std::string_view code, std::string_view exceptI
   return query.bind(code, exceptId).next();
 }
 
-void CatalogStore::insertGame(const lookups::Game& game, std::string_view now) {
+void CatalogStore::insertGame(const reference::Game& game, std::string_view now) {
   connection_.execute(
       "INSERT INTO games (id, name, code, vendor, icon_url, cover_url, display_name, status,"
       " enabled, field_settings, account_types, sort_order, created_at, updated_at)"
@@ -118,7 +118,7 @@ void CatalogStore::insertGame(const lookups::Game& game, std::string_view now) {
       game.sortOrder, now, now);
 }
 
-void CatalogStore::updateGame(const lookups::Game& game, std::string_view now) {
+void CatalogStore::updateGame(const reference::Game& game, std::string_view now) {
   connection_.execute(
       "UPDATE games SET name = ?, code = ?, vendor = ?, icon_url = ?, cover_url = ?,"
       " display_name = ?, status = ?, enabled = ?, field_settings = ?, account_types = ?,"
@@ -135,18 +135,18 @@ void CatalogStore::deleteGame(std::string_view id) {
   connection_.execute("DELETE FROM games WHERE id = ?", id);
 }
 
-std::optional<lookups::GameServer> CatalogStore::server(std::string_view id) {
+std::optional<reference::GameServer> CatalogStore::server(std::string_view id) {
   auto query = connection_.prepare(std::string(kServerSelect) + " FROM game_servers WHERE id = ?");
   if (!query.bind(id).next()) return std::nullopt;
   return readServer(query.row());
 }
 
-std::vector<lookups::GameServer> CatalogStore::servers(const Conditions& conditions,
+std::vector<reference::GameServer> CatalogStore::servers(const Conditions& conditions,
                                                        std::string_view orderBy,
                                                        const PageWindow* page) {
   auto query =
       selectRows(connection_, kServerSelect, "FROM game_servers", conditions, orderBy, page);
-  std::vector<lookups::GameServer> list;
+  std::vector<reference::GameServer> list;
   while (query.next()) list.push_back(readServer(query.row()));
   return list;
 }
@@ -167,7 +167,7 @@ bool CatalogStore::hasChildServers(std::string_view id) {
   return query.bind(id).next();
 }
 
-void CatalogStore::insertServer(const lookups::GameServer& server, std::string_view now) {
+void CatalogStore::insertServer(const reference::GameServer& server, std::string_view now) {
   connection_.execute(
       "INSERT INTO game_servers (id, game_id, parent_id, name, code, enabled, selectable,"
       " sort_order, platforms, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
@@ -175,7 +175,7 @@ void CatalogStore::insertServer(const lookups::GameServer& server, std::string_v
       server.selectable, server.sortOrder, server.platforms.dump(), now, now);
 }
 
-void CatalogStore::updateServer(const lookups::GameServer& server, std::string_view now) {
+void CatalogStore::updateServer(const reference::GameServer& server, std::string_view now) {
   connection_.execute(
       "UPDATE game_servers SET game_id = ?, parent_id = ?, name = ?, code = ?, enabled = ?,"
       " selectable = ?, sort_order = ?, platforms = ?, updated_at = ? WHERE id = ?",
@@ -192,13 +192,13 @@ void CatalogStore::deleteServer(std::string_view id) {
   connection_.execute("DELETE FROM game_servers WHERE id = ?", id);
 }
 
-std::vector<lookups::PlatformValue> CatalogStore::platformValues(std::string_view gameId) {
+std::vector<reference::PlatformValue> CatalogStore::platformValues(std::string_view gameId) {
   auto query = connection_.prepare(
       "SELECT platform, platform_name, method, target, target_key, value_key, label, value"
       " FROM game_platform_values WHERE game_id = ?"
       " ORDER BY platform, target, target_key, position, value_key");
   query.bind(gameId);
-  std::vector<lookups::PlatformValue> values;
+  std::vector<reference::PlatformValue> values;
   while (query.next()) {
     const Row row = query.row();
     values.push_back({row.text(0), row.text(1), row.text(2), row.text(3), row.text(4), row.text(5),
@@ -207,7 +207,7 @@ std::vector<lookups::PlatformValue> CatalogStore::platformValues(std::string_vie
   return values;
 }
 
-void CatalogStore::insertPlatformValue(std::string_view gameId, const lookups::PlatformValue& value,
+void CatalogStore::insertPlatformValue(std::string_view gameId, const reference::PlatformValue& value,
                                        int position) {
   connection_.execute(
       "INSERT INTO game_platform_values (game_id, platform, platform_name, method, target,"

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lookups/records.h"
+#include "reference/records.h"
 #include "store/database.h"
 #include "store/list_sql.h"
 #include "store/sql_text.h"
@@ -27,31 +27,31 @@ class CatalogStore {
   static inline const std::vector<std::string_view> kGameSearch = {"name", "code", "vendor"};
   static inline const std::vector<std::string_view> kServerSearch = {"name", "code"};
 
-  std::optional<lookups::Game> game(std::string_view id);
-  std::vector<lookups::Game> games(const Conditions& conditions, std::string_view orderBy,
+  std::optional<reference::Game> game(std::string_view id);
+  std::vector<reference::Game> games(const Conditions& conditions, std::string_view orderBy,
                                    const PageWindow* page);
   std::int64_t countGames(const Conditions& conditions);
   bool gameCodeTaken(std::string_view code, std::string_view exceptId);
   // Throws StoreError (Constraint) for a code in use.
-  void insertGame(const lookups::Game& game, std::string_view now);
-  void updateGame(const lookups::Game& game, std::string_view now);
+  void insertGame(const reference::Game& game, std::string_view now);
+  void updateGame(const reference::Game& game, std::string_view now);
   // Removes the game with its servers and platform values.
   void deleteGame(std::string_view id);
 
-  std::optional<lookups::GameServer> server(std::string_view id);
-  std::vector<lookups::GameServer> servers(const Conditions& conditions, std::string_view orderBy,
+  std::optional<reference::GameServer> server(std::string_view id);
+  std::vector<reference::GameServer> servers(const Conditions& conditions, std::string_view orderBy,
                                            const PageWindow* page);
   std::int64_t countServers(const Conditions& conditions);
   bool serverCodeTaken(std::string_view gameId, std::string_view code, std::string_view exceptId);
   bool hasChildServers(std::string_view id);
-  void insertServer(const lookups::GameServer& server, std::string_view now);
-  void updateServer(const lookups::GameServer& server, std::string_view now);
+  void insertServer(const reference::GameServer& server, std::string_view now);
+  void updateServer(const reference::GameServer& server, std::string_view now);
   // Removes the server (a region with the servers under it).
   void deleteServer(std::string_view id);
 
   // The platform values of a game, by platform, target and position.
-  std::vector<lookups::PlatformValue> platformValues(std::string_view gameId);
-  void insertPlatformValue(std::string_view gameId, const lookups::PlatformValue& value,
+  std::vector<reference::PlatformValue> platformValues(std::string_view gameId);
+  void insertPlatformValue(std::string_view gameId, const reference::PlatformValue& value,
                            int position);
 
  private:

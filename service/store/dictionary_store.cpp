@@ -8,7 +8,7 @@ constexpr std::string_view kSelect =
     "SELECT tenant_id, id, type, label, enabled, sort_order, deleted_at";
 constexpr std::string_view kFrom = "FROM dictionary_items";
 
-lookups::DictionaryItem readItem(const Row& row) {
+reference::DictionaryItem readItem(const Row& row) {
   return {row.text(0),    row.text(1),    row.text(2),        row.text(3),
           row.boolean(4), row.integer(5), row.optionalText(6)};
 }
@@ -36,20 +36,20 @@ Conditions DictionaryStore::scoped(Conditions conditions, bool includeDeleted) c
   return conditions;
 }
 
-std::optional<lookups::DictionaryItem> DictionaryStore::find(std::string_view id) {
+std::optional<reference::DictionaryItem> DictionaryStore::find(std::string_view id) {
   auto query = connection_.prepare(std::string(kSelect) + " " + std::string(kFrom) +
                                    " WHERE tenant_id = ? AND id = ?");
   if (!query.bind(tenantId_, id).next()) return std::nullopt;
   return readItem(query.row());
 }
 
-std::vector<lookups::DictionaryItem> DictionaryStore::list(Conditions conditions,
+std::vector<reference::DictionaryItem> DictionaryStore::list(Conditions conditions,
                                                            bool includeDeleted,
                                                            std::string_view orderBy,
                                                            const PageWindow* page) {
   auto query = selectRows(connection_, kSelect, kFrom,
                           scoped(std::move(conditions), includeDeleted), orderBy, page);
-  std::vector<lookups::DictionaryItem> items;
+  std::vector<reference::DictionaryItem> items;
   while (query.next()) items.push_back(readItem(query.row()));
   return items;
 }
@@ -58,14 +58,14 @@ std::int64_t DictionaryStore::count(Conditions conditions, bool includeDeleted) 
   return countRows(connection_, kFrom, scoped(std::move(conditions), includeDeleted));
 }
 
-void DictionaryStore::insert(const lookups::DictionaryItem& item, std::string_view now) {
+void DictionaryStore::insert(const reference::DictionaryItem& item, std::string_view now) {
   connection_.execute(
       "INSERT INTO dictionary_items (tenant_id, id, type, label, enabled, sort_order, created_at,"
       " updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
       tenantId_, item.id, item.type, item.label, item.enabled, item.sortOrder, now, now);
 }
 
-void DictionaryStore::update(const lookups::DictionaryItem& item, std::string_view now) {
+void DictionaryStore::update(const reference::DictionaryItem& item, std::string_view now) {
   connection_.execute(
       "UPDATE dictionary_items SET label = ?, enabled = ?, sort_order = ?, updated_at = ?"
       " WHERE tenant_id = ? AND id = ?",

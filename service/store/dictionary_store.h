@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lookups/records.h"
+#include "reference/records.h"
 #include "store/database.h"
 #include "store/list_sql.h"
 #include "store/sql_text.h"
@@ -25,12 +25,12 @@ class DictionaryStore {
   static inline const std::vector<std::string_view> kSearch = {"id", "label"};
 
   // Deleted items included.
-  std::optional<lookups::DictionaryItem> find(std::string_view id);
-  std::vector<lookups::DictionaryItem> list(Conditions conditions, bool includeDeleted,
+  std::optional<reference::DictionaryItem> find(std::string_view id);
+  std::vector<reference::DictionaryItem> list(Conditions conditions, bool includeDeleted,
                                             std::string_view orderBy, const PageWindow* page);
   std::int64_t count(Conditions conditions, bool includeDeleted);
-  void insert(const lookups::DictionaryItem& item, std::string_view now);
-  void update(const lookups::DictionaryItem& item, std::string_view now);
+  void insert(const reference::DictionaryItem& item, std::string_view now);
+  void update(const reference::DictionaryItem& item, std::string_view now);
   void markDeleted(std::string_view id, std::string_view now);
 
  private:

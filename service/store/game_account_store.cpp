@@ -7,7 +7,7 @@ namespace lx::store {
 
 namespace {
 
-using accounts::GameAccount;
+using game_accounts::GameAccount;
 using nlohmann::json;
 
 constexpr std::string_view kSelect =
@@ -66,8 +66,8 @@ GameAccount readAccount(const Row& row) {
   account.notes = row.text(next());
   account.gameAttributes = parsedOr(row.text(next()), json::object());
   account.status =
-      accounts::saleStatusFromCode(row.text(next())).value_or(accounts::SaleStatus::Unlisted);
-  account.health = accounts::healthFromCode(row.text(next())).value_or(accounts::Health::Normal);
+      game_accounts::saleStatusFromCode(row.text(next())).value_or(game_accounts::SaleStatus::Unlisted);
+  account.health = game_accounts::healthFromCode(row.text(next())).value_or(game_accounts::Health::Normal);
   account.problemReason = row.text(next());
   account.voidReason = row.text(next());
   account.voidSource = row.text(next());
@@ -223,19 +223,19 @@ AccountTotals GameAccountStore::summaryTotals(const SummaryScope& scope, std::st
   std::int64_t intakeDaysSum = 0;
   while (query.next()) {
     const auto row = query.row();
-    const auto status = accounts::saleStatusFromCode(row.text(1));
-    const auto health = accounts::healthFromCode(row.text(2));
+    const auto status = game_accounts::saleStatusFromCode(row.text(1));
+    const auto health = game_accounts::healthFromCode(row.text(2));
     if (!status || !health) continue;
     if (scope.health && *scope.health != row.text(2)) continue;
-    const std::string shelf(accounts::shelfStateCode(*status, *health));
+    const std::string shelf(game_accounts::shelfStateCode(*status, *health));
     if (scope.shelfStates && std::find(scope.shelfStates->begin(), scope.shelfStates->end(),
                                        shelf) == scope.shelfStates->end()) {
       continue;
     }
     totals.byShelfState[shelf] += row.integer(3);
-    const bool stock = *status != accounts::SaleStatus::Sold &&
-                       *status != accounts::SaleStatus::AfterSale &&
-                       *health != accounts::Health::Void;
+    const bool stock = *status != game_accounts::SaleStatus::Sold &&
+                       *status != game_accounts::SaleStatus::AfterSale &&
+                       *health != game_accounts::Health::Void;
     if (!stock) continue;
     totals.stockCount += row.integer(3);
     totals.totalCost += row.integer(4);
@@ -343,8 +343,8 @@ void GameAccountStore::insert(const GameAccount& a) {
       a.passwordSealed, a.uid, a.realNameStatus, a.costPrice, a.sellingPrice, a.negotiable,
       a.boundPhone, a.sellerPhone, a.recoveryEmployeeId, a.recoveryChannelId, a.recoveryPaidAt,
       a.distributionTagId, json(a.tagIds).dump(), a.rebindAt, a.productTitle, a.productDescription,
-      a.notes, a.gameAttributes.dump(), accounts::saleStatusCode(a.status),
-      accounts::healthCode(a.health), accounts::shelfStateCode(a.status, a.health), a.problemReason,
+      a.notes, a.gameAttributes.dump(), game_accounts::saleStatusCode(a.status),
+      game_accounts::healthCode(a.health), game_accounts::shelfStateCode(a.status, a.health), a.problemReason,
       a.voidReason, a.voidSource, a.mergedInto, a.recoveryStatus, a.recoverySettleStatus,
       a.dataSource, a.syncSource, a.createdBy, a.acquiredAt, a.stockedAt, a.listedAt, a.createdAt,
       a.updatedAt);
@@ -368,8 +368,8 @@ bool GameAccountStore::update(const GameAccount& a, std::int64_t expectedVersion
       a.realNameStatus, a.costPrice, a.sellingPrice, a.negotiable, a.boundPhone, a.sellerPhone,
       a.recoveryEmployeeId, a.recoveryChannelId, a.recoveryPaidAt, a.distributionTagId,
       json(a.tagIds).dump(), a.rebindAt, a.productTitle, a.productDescription, a.notes,
-      a.gameAttributes.dump(), accounts::saleStatusCode(a.status), accounts::healthCode(a.health),
-      accounts::shelfStateCode(a.status, a.health), a.problemReason, a.voidReason, a.voidSource,
+      a.gameAttributes.dump(), game_accounts::saleStatusCode(a.status), game_accounts::healthCode(a.health),
+      game_accounts::shelfStateCode(a.status, a.health), a.problemReason, a.voidReason, a.voidSource,
       a.mergedInto, a.recoveryStatus, a.recoverySettleStatus, a.acquiredAt, a.stockedAt, a.listedAt,
       a.updatedAt, tenantId_, a.id, expectedVersion);
   if (changed == 0) {

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "accounts/account.h"
+#include "game_accounts/account.h"
 #include "store/database.h"
 #include "store/list_sql.h"
 #include "store/sql_text.h"
@@ -49,8 +49,8 @@ class GameAccountStore {
       "a.number", "a.bound_phone", "a.seller_phone", "a.uid", "a.product_title"};
   // `a.login_account` is searched too, where the reader may see the login.
 
-  std::optional<accounts::GameAccount> find(std::string_view id);
-  std::vector<accounts::GameAccount> list(Conditions conditions, std::string_view orderBy,
+  std::optional<game_accounts::GameAccount> find(std::string_view id);
+  std::vector<game_accounts::GameAccount> list(Conditions conditions, std::string_view orderBy,
                                           const PageWindow* page);
   std::int64_t count(Conditions conditions);
   // `now`: the time stock days are counted to.
@@ -61,7 +61,7 @@ class GameAccountStore {
   static void rebuildSummary(Connection& connection);
 
   // A live account (not voided, not sold) of the game with that login, other than `exceptId`.
-  std::optional<accounts::GameAccount> liveWithLogin(std::string_view gameId,
+  std::optional<game_accounts::GameAccount> liveWithLogin(std::string_view gameId,
                                                      std::string_view login,
                                                      std::string_view exceptId);
 
@@ -72,13 +72,13 @@ class GameAccountStore {
 
   // The next inventory number of the tenant ("000001" …); inside the writing transaction.
   std::string nextNumber();
-  void insert(const accounts::GameAccount& account);
+  void insert(const game_accounts::GameAccount& account);
   // Writes every field when the stored version is still `expectedVersion`; false otherwise.
-  bool update(const accounts::GameAccount& account, std::int64_t expectedVersion);
+  bool update(const game_accounts::GameAccount& account, std::int64_t expectedVersion);
 
  private:
   Conditions scoped(Conditions conditions) const;
-  void writeSideTables(const accounts::GameAccount& account);
+  void writeSideTables(const game_accounts::GameAccount& account);
   // Adds (+1) or takes away (-1) the stored account's share of the running summary.
   void addToSummary(std::string_view id, int sign);
   std::int64_t julianToday(std::string_view now);

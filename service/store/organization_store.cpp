@@ -16,7 +16,7 @@ constexpr std::string_view kEmployeeCondition =
     "m.is_admin = 0 AND u.is_super_admin = 0"
     " AND NOT EXISTS (SELECT 1 FROM platform_members p WHERE p.user_id = m.user_id)";
 
-lookups::Department readDepartment(const Row& row) {
+reference::Department readDepartment(const Row& row) {
   return {row.text(0),    row.text(1),   row.text(2), row.optionalText(3).value_or(""),
           row.boolean(4), row.integer(5)};
 }
@@ -55,20 +55,20 @@ const ColumnMap& OrganizationStore::employeeFilters() {
   return columns;
 }
 
-std::optional<lookups::Department> OrganizationStore::department(std::string_view id) {
+std::optional<reference::Department> OrganizationStore::department(std::string_view id) {
   auto query = connection_.prepare(std::string(kDepartmentSelect) +
                                    " FROM departments WHERE tenant_id = ? AND id = ?");
   if (!query.bind(tenantId_, id).next()) return std::nullopt;
   return readDepartment(query.row());
 }
 
-std::vector<lookups::Department> OrganizationStore::departments(Conditions conditions,
+std::vector<reference::Department> OrganizationStore::departments(Conditions conditions,
                                                                 std::string_view orderBy,
                                                                 const PageWindow* page) {
   conditions.equals("tenant_id", tenantId_);
   auto query =
       selectRows(connection_, kDepartmentSelect, kDepartmentFrom, conditions, orderBy, page);
-  std::vector<lookups::Department> list;
+  std::vector<reference::Department> list;
   while (query.next()) list.push_back(readDepartment(query.row()));
   return list;
 }
@@ -78,7 +78,7 @@ std::int64_t OrganizationStore::countDepartments(Conditions conditions) {
   return countRows(connection_, kDepartmentFrom, conditions);
 }
 
-void OrganizationStore::insertDepartment(const lookups::Department& department,
+void OrganizationStore::insertDepartment(const reference::Department& department,
                                          std::string_view now) {
   connection_.execute(
       "INSERT INTO departments (id, tenant_id, name, parent_id, enabled, sort_order, created_at,"
@@ -87,7 +87,7 @@ void OrganizationStore::insertDepartment(const lookups::Department& department,
       department.sortOrder, now, now);
 }
 
-void OrganizationStore::updateDepartment(const lookups::Department& department,
+void OrganizationStore::updateDepartment(const reference::Department& department,
                                          std::string_view now) {
   connection_.execute(
       "UPDATE departments SET name = ?, parent_id = ?, enabled = ?, sort_order = ?,"
@@ -96,7 +96,7 @@ void OrganizationStore::updateDepartment(const lookups::Department& department,
       tenantId_, department.id);
 }
 
-void OrganizationStore::deleteDepartment(const lookups::Department& department,
+void OrganizationStore::deleteDepartment(const reference::Department& department,
                                          std::string_view now) {
   connection_.execute(
       "UPDATE departments SET parent_id = ?, updated_at = ? WHERE tenant_id = ? AND parent_id = ?",
@@ -119,7 +119,7 @@ std::vector<std::string> OrganizationStore::roleIds(std::string_view userId) {
   return ids;
 }
 
-std::optional<lookups::Employee> OrganizationStore::employee(std::string_view id) {
+std::optional<reference::Employee> OrganizationStore::employee(std::string_view id) {
   Conditions conditions;
   conditions.equals("u.id", std::string(id));
   auto list = employees(std::move(conditions), "", nullptr);
@@ -127,16 +127,16 @@ std::optional<lookups::Employee> OrganizationStore::employee(std::string_view id
   return std::move(list.front());
 }
 
-std::vector<lookups::Employee> OrganizationStore::employees(Conditions conditions,
+std::vector<reference::Employee> OrganizationStore::employees(Conditions conditions,
                                                             std::string_view orderBy,
                                                             const PageWindow* page) {
   conditions.equals("m.tenant_id", tenantId_).add(std::string(kEmployeeCondition));
-  std::vector<lookups::Employee> list;
+  std::vector<reference::Employee> list;
   {
     auto query = selectRows(connection_, kEmployeeSelect, kEmployeeFrom, conditions, orderBy, page);
     while (query.next()) {
       const Row row = query.row();
-      lookups::Employee employee;
+      reference::Employee employee;
       employee.id = row.text(0);
       employee.username = row.text(1);
       employee.name = row.text(2);
@@ -155,7 +155,7 @@ std::int64_t OrganizationStore::countEmployees(Conditions conditions) {
   return countRows(connection_, kEmployeeFrom, conditions);
 }
 
-void OrganizationStore::saveEmployeeMembership(const lookups::Employee& employee,
+void OrganizationStore::saveEmployeeMembership(const reference::Employee& employee,
                                                std::string_view now) {
   connection_.execute(
       "INSERT INTO tenant_members (tenant_id, user_id, is_admin, enabled, department_id,"

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lookups/records.h"
+#include "reference/records.h"
 #include "store/database.h"
 #include "store/list_sql.h"
 #include "store/sql_text.h"
@@ -29,22 +29,22 @@ class OrganizationStore {
   static inline const std::vector<std::string_view> kEmployeeSearch = {"u.display_name",
                                                                        "u.username"};
 
-  std::optional<lookups::Department> department(std::string_view id);
-  std::vector<lookups::Department> departments(Conditions conditions, std::string_view orderBy,
+  std::optional<reference::Department> department(std::string_view id);
+  std::vector<reference::Department> departments(Conditions conditions, std::string_view orderBy,
                                                const PageWindow* page);
   std::int64_t countDepartments(Conditions conditions);
-  void insertDepartment(const lookups::Department& department, std::string_view now);
-  void updateDepartment(const lookups::Department& department, std::string_view now);
+  void insertDepartment(const reference::Department& department, std::string_view now);
+  void updateDepartment(const reference::Department& department, std::string_view now);
   // Removes the department; its sub-departments move to its parent and its employees become
   // unassigned.
-  void deleteDepartment(const lookups::Department& department, std::string_view now);
+  void deleteDepartment(const reference::Department& department, std::string_view now);
 
-  std::optional<lookups::Employee> employee(std::string_view id);
-  std::vector<lookups::Employee> employees(Conditions conditions, std::string_view orderBy,
+  std::optional<reference::Employee> employee(std::string_view id);
+  std::vector<reference::Employee> employees(Conditions conditions, std::string_view orderBy,
                                            const PageWindow* page);
   std::int64_t countEmployees(Conditions conditions);
   // The employee's department, enabled state and roles (the user is written by UserStore).
-  void saveEmployeeMembership(const lookups::Employee& employee, std::string_view now);
+  void saveEmployeeMembership(const reference::Employee& employee, std::string_view now);
   // Ends the employee's membership; the user stays (for the history that names it) but is
   // disabled when it belongs nowhere else.
   void removeEmployee(std::string_view id, std::string_view now);

@@ -3,10 +3,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "accounts/account_actions.h"
+#include "game_accounts/account_actions.h"
 #include "http/api_error.h"
 
-namespace lx::accounts {
+namespace lx::game_accounts {
 namespace {
 
 struct State {
@@ -98,4 +98,4 @@ TEST(AccountActionsTest, ShelfStateCombinesBothAxes) {
 }
 
 }  // namespace
-}  // namespace lx::accounts
+}  // namespace lx::game_accounts

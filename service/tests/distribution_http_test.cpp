@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "accounts/distribution.h"
+#include "game_accounts/distribution.h"
 #include "app/application.h"
 #include "common/ids.h"
 #include "common/utc_time.h"
@@ -24,10 +24,10 @@
 namespace lx {
 namespace {
 
-using accounts::Distribution;
-using accounts::GameAccount;
-using accounts::Health;
-using accounts::SaleStatus;
+using game_accounts::Distribution;
+using game_accounts::GameAccount;
+using game_accounts::Health;
+using game_accounts::SaleStatus;
 using nlohmann::json;
 using testing::Browser;
 
@@ -64,7 +64,7 @@ TEST(DistributionRuleTest, QualificationByHealthSaleStatusRecoveryAndOperation) 
     account.health = c.health;
     account.status = c.status;
     account.recoveryStatus = c.recovery;
-    EXPECT_EQ(accounts::disqualification(account, c.kind).value_or(""), c.reason) << "case " << i;
+    EXPECT_EQ(game_accounts::disqualification(account, c.kind).value_or(""), c.reason) << "case " << i;
   }
 }
 

@@ -20,13 +20,13 @@
 #include <string>
 #include <vector>
 
-#include "accounts/account.h"
+#include "game_accounts/account.h"
 #include "app/application.h"
 #include "auth/sessions.h"
 #include "common/ids.h"
 #include "common/log.h"
 #include "common/utc_time.h"
-#include "lookups/records.h"
+#include "reference/records.h"
 #include "store/catalog_store.h"
 #include "store/game_account_store.h"
 #include "store/membership_store.h"
@@ -51,7 +51,7 @@ std::string optionOr(const std::map<std::string, std::string>& values, const std
 }
 
 std::string addGame(lx::store::Connection& connection, const std::string& name, int position) {
-  lx::lookups::Game game;
+  lx::reference::Game game;
   game.id = lx::newId();
   game.code = "BENCH" + std::to_string(position);
   game.name = name;

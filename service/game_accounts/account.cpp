@@ -1,0 +1,217 @@
+#include "game_accounts/account.h"
+
+#include <array>
+#include <charconv>
+#include <chrono>
+#include <utility>
+
+#include "common/money.h"
+
+namespace lx::game_accounts {
+
+namespace {
+
+using nlohmann::json;
+
+struct Named {
+  std::string_view code;
+  std::string_view text;
+};
+
+constexpr std::array<Named, 5> kSaleStatuses{{{"unlisted", "待上架"},
+                                              {"listed", "已上架"},
+                                              {"selling", "出售中"},
+                                              {"sold", "已售出"},
+                                              {"after_sale", "售后中"}}};
+constexpr std::array<Named, 3> kHealth{
+    {{"normal", "正常"}, {"problem", "问题号"}, {"void", "作废号"}}};
+
+template <typename Enum, std::size_t N>
+std::optional<Enum> byCode(const std::array<Named, N>& names, std::string_view code) {
+  for (std::size_t i = 0; i < N; ++i) {
+    if (names[i].code == code) return static_cast<Enum>(i);
+  }
+  return std::nullopt;
+}
+
+template <typename Enum, std::size_t N>
+std::optional<Enum> byText(const std::array<Named, N>& names, std::string_view text) {
+  for (std::size_t i = 0; i < N; ++i) {
+    if (names[i].text == text) return static_cast<Enum>(i);
+  }
+  return std::nullopt;
+}
+
+json money(const std::optional<std::int64_t>& cents) {
+  return cents ? json(formatMoney(*cents)) : json(nullptr);
+}
+
+json optionalText(const std::optional<std::string>& text) {
+  return text ? json(*text) : json(nullptr);
+}
+
+std::optional<std::chrono::sys_days> parseDay(std::string_view text) {
+  if (text.size() < 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
+  int year = 0;
+  unsigned month = 0;
+  unsigned day = 0;
+  const auto read = [&](std::size_t from, std::size_t length, auto& out) {
+    const auto* first = text.data() + from;
+    const auto [last, error] = std::from_chars(first, first + length, out);
+    return error == std::errc() && last == first + length;
+  };
+  if (!read(0, 4, year) || !read(5, 2, month) || !read(8, 2, day)) return std::nullopt;
+  const std::chrono::year_month_day date{std::chrono::year(year), std::chrono::month(month),
+                                         std::chrono::day(day)};
+  if (!date.ok()) return std::nullopt;
+  return std::chrono::sys_days(date);
+}
+
+std::string formatDay(std::chrono::sys_days days) {
+  const std::chrono::year_month_day date(days);
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(date.year()),
+                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
+  return text;
+}
+
+constexpr int kRebindCooldownDays = 31;
+
+}  // namespace
+
+std::string_view saleStatusCode(SaleStatus status) {
+  return kSaleStatuses[static_cast<std::size_t>(status)].code;
+}
+std::string_view saleStatusText(SaleStatus status) {
+  return kSaleStatuses[static_cast<std::size_t>(status)].text;
+}
+std::optional<SaleStatus> saleStatusFromCode(std::string_view code) {
+  return byCode<SaleStatus>(kSaleStatuses, code);
+}
+std::optional<SaleStatus> saleStatusFromText(std::string_view text) {
+  return byText<SaleStatus>(kSaleStatuses, text);
+}
+std::string_view healthCode(Health health) {
+  return kHealth[static_cast<std::size_t>(health)].code;
+}
+std::string_view healthText(Health health) {
+  return kHealth[static_cast<std::size_t>(health)].text;
+}
+std::optional<Health> healthFromCode(std::string_view code) {
+  return byCode<Health>(kHealth, code);
+}
+std::optional<Health> healthFromText(std::string_view text) {
+  return byText<Health>(kHealth, text);
+}
+
+std::string_view shelfStateCode(SaleStatus status, Health health) {
+  return health == Health::Normal ? saleStatusCode(status) : healthCode(health);
+}
+
+std::optional<std::string_view> shelfStateFromText(std::string_view text) {
+  if (const auto status = saleStatusFromText(text)) return saleStatusCode(*status);
+  if (const auto health = healthFromText(text); health && *health != Health::Normal) {
+    return healthCode(*health);
+  }
+  return std::nullopt;
+}
+
+std::string_view shelfStateText(std::string_view code) {
+  if (const auto status = saleStatusFromCode(code)) return saleStatusText(*status);
+  if (const auto health = healthFromCode(code)) return healthText(*health);
+  return "";
+}
+
+const std::vector<std::string_view>& shelfStateTexts() {
+  static const std::vector<std::string_view> texts{"待上架", "已上架", "出售中", "已售出",
+                                                   "售后中", "问题号", "作废号"};
+  return texts;
+}
+
+std::int64_t rebindCooldownDays(std::string_view rebindAt, std::string_view today) {
+  const auto from = parseDay(rebindAt);
+  const auto now = parseDay(today);
+  if (!from || !now) return 0;
+  const auto left = (*from + std::chrono::days(kRebindCooldownDays) - *now).count();
+  return left > 0 ? left : 0;
+}
+
+std::string passwordContext(const GameAccount& account) {
+  return "game-account-password:" + account.tenantId + "/" + account.id;
+}
+
+json toSummaryJson(const GameAccount& account, const Visibility& visibility) {
+  json record = {
+      {"id", account.id},
+      {"number", account.number},
+      {"version", account.version},
+      {"gameId", account.gameId},
+      {"gameName", account.gameName},
+      {"accountType", account.accountType},
+      {"accountTypeName", account.accountTypeName},
+      {"serverId", account.serverId},
+      {"serverName", account.serverName},
+      {"loginAccount",
+       visibility.showsLogin(account) ? account.loginAccount : std::string(kHiddenLogin)},
+      {"hasPassword", account.passwordSealed.has_value()},
+      {"uid", account.uid},
+      {"realNameStatus", account.realNameStatus},
+      {"sellingPrice", money(account.sellingPrice)},
+      {"negotiable", account.negotiable},
+      {"boundPhone", account.boundPhone},
+      {"sellerPhone", account.sellerPhone},
+      {"recoveryEmployeeId", account.recoveryEmployeeId},
+      {"recoveryChannelId", account.recoveryChannelId},
+      {"recoveryPaidAt", optionalText(account.recoveryPaidAt)},
+      {"distributionTagId", account.distributionTagId},
+      {"tagIds", account.tagIds},
+      {"rebindAt", optionalText(account.rebindAt)},
+      {"productTitle", account.productTitle},
+      {"notes", account.notes},
+      {"status", saleStatusText(account.status)},
+      {"accountStatus", healthText(account.health)},
+      {"problemReason", account.problemReason},
+      {"voidReason", account.voidReason},
+      {"voidSource", account.voidSource},
+      {"mergedInto", account.mergedInto},
+      {"recoveryStatus", account.recoveryStatus},
+      {"recoverySettleStatus", account.recoverySettleStatus},
+      {"recoveryOrder", nullptr},
+      {"saleListingId", ""},
+      {"sale", nullptr},
+      {"afterSaleOrder", nullptr},
+      {"pendingDelistChannelIds", json::array()},
+      {"scheduledListing", nullptr},
+      {"channelStates", json::array()},
+      {"listingChannelIds", json::array()},
+      {"dataSource", account.dataSource},
+      {"syncSource", account.syncSource},
+      {"organizeTypes", json::array()},
+      {"coverScreenshotId", ""},
+      {"createdBy", account.createdBy},
+      {"acquiredAt", optionalText(account.acquiredAt)},
+      {"stockedAt", optionalText(account.stockedAt)},
+      {"listedAt", optionalText(account.listedAt)},
+      {"createdAt", account.createdAt},
+      {"updatedAt", account.updatedAt},
+  };
+  if (visibility.cost) record["costPrice"] = money(account.costPrice);
+  if (account.rebindAt) {
+    const auto today =
+        formatDay(std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now()));
+    record["rebindCooldownDays"] = rebindCooldownDays(*account.rebindAt, today);
+    if (const auto from = parseDay(*account.rebindAt)) {
+      record["rebindCooldownUntil"] = formatDay(*from + std::chrono::days(kRebindCooldownDays));
+    }
+  }
+  return record;
+}
+
+json toJson(const GameAccount& account, const Visibility& visibility) {
+  json record = toSummaryJson(account, visibility);
+  record["productDescription"] = account.productDescription;
+  record["gameAttributes"] = account.gameAttributes;
+  return record;
+}
+
+}  // namespace lx::game_accounts

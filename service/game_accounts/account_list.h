@@ -1,0 +1,33 @@
+// Reading GET /game-accounts: the inventory filters, the status row, sorting and the figures
+// of the answer. Cost filters and figures are left out for a reader without `account.cost`.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+#include "game_accounts/account.h"
+#include "http/request.h"
+#include "store/game_account_store.h"
+#include "store/list_sql.h"
+
+namespace lx::game_accounts {
+
+struct AccountListQuery {
+  store::Conditions conditions;
+  std::string orderBy;
+  store::PageWindow page;
+  // Set when only game, status row and health narrow the list: its figures come from the
+  // running summary.
+  std::optional<store::SummaryScope> summary;
+};
+
+// Throws ApiError 400 for a malformed value (page, sort, price, date).
+AccountListQuery readAccountList(const http::Request& request, store::GameAccountStore& store,
+                                 const Visibility& visibility, std::string_view today);
+
+// {totalCost?, totalSellingPrice, stats} of an answer.
+void addFigures(nlohmann::json& answer, const store::AccountTotals& totals,
+                const Visibility& visibility);
+
+}  // namespace lx::game_accounts

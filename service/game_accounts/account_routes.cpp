@@ -1,0 +1,335 @@
+#include "game_accounts/account_routes.h"
+
+#include <chrono>
+#include <string>
+
+#include "game_accounts/account.h"
+#include "game_accounts/account_actions.h"
+#include "game_accounts/account_batch.h"
+#include "game_accounts/account_changes.h"
+#include "game_accounts/account_form.h"
+#include "game_accounts/account_list.h"
+#include "game_accounts/account_read_routes.h"
+#include "game_accounts/account_reader.h"
+#include "game_accounts/distribution_routes.h"
+#include "game_accounts/idempotency.h"
+#include "auth/permissions.h"
+#include "auth/request_context.h"
+#include "common/ids.h"
+#include "common/utc_time.h"
+#include "http/api_error.h"
+#include "http/json_body.h"
+#include "http/list_query.h"
+#include "jwe/opener.h"
+#include "reference/route_binding.h"
+#include "store/catalog_store.h"
+#include "store/game_account_store.h"
+#include "store/idempotency_store.h"
+
+namespace lx::game_accounts {
+
+namespace {
+
+using game_accounts::GameAccount;
+using nlohmann::json;
+using store::GameAccountStore;
+
+struct Reader {
+  std::string tenantId;
+  Visibility visibility;
+};
+
+Reader reader(http::Request& request) {
+  const auto& access = auth::requireTenant(request);
+  auth::require(request, "account.view");
+  return {access.tenant->id, visibilityOf(access)};
+}
+
+http::ApiError accountNotFound() { return http::ApiError::notFound("账号不存在"); }
+
+http::ApiError versionConflict() {
+  return http::ApiError(409, "VERSION_CONFLICT", "账号已被他人修改，请刷新后重试");
+}
+
+std::string today() { return utcNow().substr(0, 10); }
+
+http::Reply listAccounts(http::Request& request, Services& services) {
+  const auto caller = reader(request);
+  if (request.query("view") == "recovery") auth::require(request, "account.recovery-view");
+  auto connection = services.database.connect();
+  store::Transaction snapshot(*connection, store::TransactionMode::Read);
+  GameAccountStore store(*connection, caller.tenantId);
+  const auto query = readAccountList(request, store, caller.visibility, today());
+  const auto rows = store.list(query.conditions, query.orderBy, &query.page);
+  const auto totals = query.summary ? store.summaryTotals(*query.summary, utcNow())
+                                    : store.totals(query.conditions, utcNow());
+  snapshot.commit();
+  std::int64_t total = 0;
+  for (const auto& [state, count] : totals.byShelfState) total += count;
+  json items = json::array();
+  for (const auto& row : rows) items.push_back(toSummaryJson(row, caller.visibility));
+  auto answer = http::listAnswer(std::move(items), total);
+  addFigures(answer, totals, caller.visibility);
+  return http::Reply::json(answer);
+}
+
+http::Reply getAccount(http::Request& request, Services& services) {
+  const auto caller = reader(request);
+  auto connection = services.database.connect();
+  const auto account = GameAccountStore(*connection, caller.tenantId).find(request.param("id"));
+  if (!account) throw accountNotFound();
+  return http::Reply::json({{"account", toJson(*account, caller.visibility)},
+                            {"listings", json::array()},
+                            {"screenshots", json::array()}});
+}
+
+// The game, account type and server must come from the catalogue, the server of that game;
+// attribute values of other games are dropped.
+void checkCatalogue(store::Connection& connection, GameAccount& account) {
+  store::CatalogStore catalog(connection);
+  const auto game = catalog.game(account.gameId);
+  if (!game) throw http::ApiError::validation("请选择游戏");
+  if (!account.accountType.empty()) {
+    bool known = false;
+    for (const auto& type : game->accountTypes) {
+      known = known || type.value("code", "") == account.accountType;
+    }
+    if (!known) throw http::ApiError::validation("账号类型不属于该游戏");
+  }
+  if (!account.serverId.empty()) {
+    const auto server = catalog.server(account.serverId);
+    if (!server || server->gameId != account.gameId) {
+      throw http::ApiError::validation("区服不属于该游戏");
+    }
+  }
+  keepAttributesOf(
+      account,
+      GameAccountStore(connection, account.tenantId).attributeDefinitionIds(account.gameId));
+}
+
+// One live account per game and login: a second one is refused with the number and status of
+// the first (the intake check warns before saving).
+void refuseDuplicateLogin(GameAccountStore& store, const GameAccount& account) {
+  const auto live = store.liveWithLogin(account.gameId, account.loginAccount, account.id);
+  if (!live) return;
+  throw http::ApiError(409, "DUPLICATE_ACCOUNT",
+                       "该游戏账号已在库，编码 " + live->number + "（" +
+                           std::string(saleStatusText(live->status)) + "），不能重复录入");
+}
+
+http::Reply createAccount(http::Request& request, Services& services) {
+  const auto& access = auth::requireTenant(request);
+  auth::require(request, "account.create");
+  const auto visibility = visibilityOf(access);
+  const auto opened = services.sealedBodies.open(request);
+  const http::JsonBody body(opened);
+  const IdempotentCall call(request, access.tenant->id, access.user.id, opened);
+
+  auto connection = services.database.connect();
+  store::Transaction transaction(*connection);
+  if (auto replayed = call.replay(*connection)) return std::move(*replayed);
+  GameAccount account;
+  account.id = newId();
+  account.tenantId = access.tenant->id;
+  account.createdBy = access.user.id;
+  account.createdAt = account.updatedAt = utcNow();
+  const auto password = applyForm(account, body, {true, visibility.cost});
+  checkCatalogue(*connection, account);
+  if (password) account.passwordSealed = services.secrets.seal(*password, passwordContext(account));
+  GameAccountStore store(*connection, account.tenantId);
+  refuseDuplicateLogin(store, account);
+  account.number = store.nextNumber();
+  store.insert(account);
+  const auto saved = store.find(account.id);
+  const auto answer = toJson(*saved, visibility);
+  call.remember(*connection, answer, 201);
+  transaction.commit();
+  return http::Reply::json(answer, 201);
+}
+
+http::Reply updateAccount(http::Request& request, Services& services) {
+  const auto& access = auth::requireTenant(request);
+  auth::require(request, "account.edit");
+  const auto visibility = visibilityOf(access);
+  const auto opened = services.sealedBodies.open(request);
+  const http::JsonBody body(opened);
+  const IdempotentCall call(request, access.tenant->id, access.user.id, opened);
+
+  auto connection = services.database.connect();
+  store::Transaction transaction(*connection);
+  if (auto replayed = call.replay(*connection)) return std::move(*replayed);
+  GameAccountStore store(*connection, access.tenant->id);
+  auto account = store.find(request.param("id"));
+  if (!account) throw accountNotFound();
+  const auto before = *account;
+  if (!access.subject.isAdmin && account->createdBy != access.user.id) {
+    throw http::ApiError::forbidden("只能修改自己录入的账号");
+  }
+  if (account->health == Health::Void) throw http::ApiError::conflict("作废号不可修改");
+  const auto expectedVersion = account->version;
+  if (const auto sent = body.integer("version"); sent && *sent != expectedVersion) {
+    throw versionConflict();
+  }
+  const auto previousGame = account->gameId;
+  const auto password = applyForm(*account, body, {false, visibility.cost});
+  if (account->gameId != previousGame) {
+    // A changed game starts without the old game's type and server unless new ones are sent.
+    if (!body.has("accountType")) account->accountType.clear();
+    if (!body.has("serverId")) account->serverId.clear();
+  }
+  checkCatalogue(*connection, *account);
+  if (account->gameId != before.gameId || account->loginAccount != before.loginAccount) {
+    refuseDuplicateLogin(store, *account);
+  }
+  if (password)
+    account->passwordSealed = services.secrets.seal(*password, passwordContext(*account));
+  account->version = expectedVersion + 1;
+  account->updatedAt = utcNow();
+  if (!store.update(*account, expectedVersion)) throw versionConflict();
+  const auto after = store.find(account->id);
+  recordChanges(*connection, before, *after, password.has_value(),
+                {"manual", "", access.user.id, account->updatedAt});
+  const auto answer = toJson(*after, visibility);
+  call.remember(*connection, answer, 200);
+  transaction.commit();
+  return http::Reply::json(answer);
+}
+
+http::Reply revealPassword(http::Request& request, Services& services) {
+  const auto& access = auth::requireTenant(request);
+  auth::require(request, "account.credentials");
+  auto connection = services.database.connect();
+  store::Transaction transaction(*connection);
+  const auto account = GameAccountStore(*connection, access.tenant->id).find(request.param("id"));
+  if (!account) throw accountNotFound();
+  if (!account->passwordSealed) throw http::ApiError::notFound("该账号未保存游戏密码");
+  const auto password = services.secrets.open(*account->passwordSealed, passwordContext(*account));
+  if (!password) throw http::ApiError(500, "SECRET_UNREADABLE", "游戏密码无法解密，请联系管理员");
+  store::recordCredentialReveal(*connection, access.tenant->id, account->id, access.user.id,
+                                utcNow());
+  transaction.commit();
+  return http::Reply::json({{"password", *password}});
+}
+
+http::Reply runAction(http::Request& request, Services& services) {
+  const auto& access = auth::requireTenant(request);
+  const auto action = findAction(request.param("action"));
+  if (!action) throw http::ApiError::notFound("不支持该操作");
+  auth::require(request, action->permission);
+  const json body = request.body().empty() ? json::object() : request.json();
+  auto connection = services.database.connect();
+  store::Transaction transaction(*connection);
+  GameAccountStore store(*connection, access.tenant->id);
+  auto account = store.find(request.param("id"));
+  if (!account) throw accountNotFound();
+  const auto before = *account;
+  const auto expectedVersion = account->version;
+  applyAction(*account, *action, body);
+  account->version = expectedVersion + 1;
+  account->updatedAt = utcNow();
+  if (!store.update(*account, expectedVersion)) throw versionConflict();
+  const auto after = store.find(account->id);
+  const auto reason = body.is_object() ? http::JsonBody(body).text("reason") : std::nullopt;
+  recordChanges(*connection, before, *after, false,
+                {"action", reason.value_or(""), access.user.id, account->updatedAt});
+  const auto answer = toJson(*after, visibilityOf(access));
+  transaction.commit();
+  return http::Reply::json(answer);
+}
+
+// One result of a batch change: {id, success, reason, number}.
+json batchResult(const std::string& id, const std::string& number,
+                 const std::optional<std::string>& failure) {
+  return {{"id", id}, {"success", !failure}, {"reason", failure.value_or("")}, {"number", number}};
+}
+
+// Items [{id, version}] each checked on its own (right, creator, version), or every "待上架" and
+// "已上架" account of the distribution tags (voided ones excluded; an employee's own only).
+http::Reply batchChange(http::Request& request, Services& services) {
+  const auto& access = auth::requireTenant(request);
+  auth::require(request, "account.batch");
+  const http::JsonBody body(request.json());
+  const auto change = readBatchChange(body);
+  const bool isAdmin = access.subject.isAdmin;
+  auto connection = services.database.connect();
+  store::Transaction transaction(*connection);
+  GameAccountStore store(*connection, access.tenant->id);
+
+  struct Target {
+    std::string id;
+    std::optional<std::int64_t> version;
+  };
+  std::vector<Target> targets;
+  if (const auto tags = body.texts("distributionTagIds")) {
+    if (!change.priceMode) throw http::ApiError::validation("请填写改价方式");
+    store::Conditions conditions;
+    conditions.in("a.distribution_tag_id", *tags);
+    conditions.add("a.sale_status IN ('unlisted', 'listed') AND a.health <> 'void'");
+    if (!isAdmin) conditions.add("a.created_by = ?", {access.user.id});
+    for (const auto& account : store.list(conditions, "ORDER BY a.number", nullptr)) {
+      targets.push_back({account.id, account.version});
+    }
+  } else {
+    const auto* items = body.member("items");
+    if (items == nullptr || !items->is_array()) throw http::ApiError::validation("请选择账号");
+    for (const auto& item : *items) {
+      if (!item.is_object()) http::throwMalformedMember("items");
+      const http::JsonBody entry(item);
+      targets.push_back({entry.text("id").value_or(""), entry.integer("version")});
+    }
+  }
+
+  json results = json::array();
+  const auto now = utcNow();
+  for (const auto& target : targets) {
+    auto account = store.find(target.id);
+    if (!account) {
+      results.push_back(batchResult(target.id, "", "账号不存在"));
+      continue;
+    }
+    const auto before = *account;
+    std::optional<std::string> failure;
+    if (!isAdmin && account->createdBy != access.user.id) {
+      failure = "只能修改自己录入的账号";
+    } else if (target.version && *target.version != account->version) {
+      failure = "账号已被他人修改，请刷新后重试";
+    } else if (account->health == Health::Void) {
+      failure = "作废号不可修改";
+    } else {
+      failure = applyBatchChange(*account, change);
+    }
+    if (!failure) {
+      const auto expectedVersion = account->version;
+      account->version = expectedVersion + 1;
+      account->updatedAt = now;
+      if (!store.update(*account, expectedVersion)) {
+        failure = "账号已被他人修改，请刷新后重试";
+      } else {
+        recordChanges(*connection, before, *store.find(account->id), false,
+                      {"batch", "", access.user.id, now});
+      }
+    }
+    results.push_back(batchResult(account->id, account->number, failure));
+  }
+  transaction.commit();
+  return http::Reply::json({{"items", std::move(results)}});
+}
+
+}  // namespace
+
+void registerAccountRoutes(http::Router& router, Services& services) {
+  using reference::withServices;
+  router.get("/api/v1/game-accounts", withServices(services, listAccounts));
+  router.get("/api/v1/game-accounts/{id}", withServices(services, getAccount));
+  router.post("/api/v1/game-accounts", withServices(services, createAccount), jwe::sealedRoute());
+  router.patch("/api/v1/game-accounts/{id}", withServices(services, updateAccount),
+               jwe::sealedRoute());
+  router.patch("/api/v1/game-accounts/batch", withServices(services, batchChange));
+  router.post("/api/v1/game-accounts/{id}/actions/{action}", withServices(services, runAction));
+  router.post("/api/v1/game-accounts/{id}/credentials/reveal",
+              withServices(services, revealPassword));
+  registerAccountReadRoutes(router, services);
+  registerDistributionRoutes(router, services);
+}
+
+}  // namespace lx::game_accounts

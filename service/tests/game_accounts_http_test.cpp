@@ -1,0 +1,804 @@
+// The inventory of game accounts against the assembled service: sealed, idempotent creation and
+// update, tenant isolation, cost stripping, the password reveal and its right, the attribute
+// values of a changed game, list filters and figures.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <nlohmann/json.hpp>
+
+#include <map>
+#include <set>
+#include <tuple>
+
+#include "app/application.h"
+#include "attributes/attribute_records.h"
+#include "common/ids.h"
+#include "common/utc_time.h"
+#include "store/attribute_store.h"
+#include "store/catalog_store.h"
+#include "store/idempotency_store.h"
+#include "store/membership_store.h"
+#include "store/platform_settings_store.h"
+#include "tenants/tenant_setup.h"
+#include "tests/answers.h"
+#include "tests/app_support.h"
+#include "tests/browser.h"
+#include "tests/demo_service.h"
+#include "tests/seeding.h"
+#include "tests/test_support.h"
+#include "users/accounts.h"
+
+namespace lx {
+namespace {
+
+using nlohmann::json;
+using testing::Browser;
+using testing::seedMember;
+using testing::seedTenant;
+using testing::seedUser;
+
+constexpr const char* kPassword = testing::kSeedPassword;
+constexpr const char* kGamePassword = "Game-Pass-Plain-77";
+const std::string kAccounts = "/api/v1/game-accounts";
+
+class AccountsHttpTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    settings_ = testing::applicationSettings(dir_);
+    app_ = std::make_unique<Application>(settings_, log_.log());
+    port_ = app_->bind();
+    serving_ = std::make_unique<testing::Serving<Application>>(*app_);
+    tenantA_ = tenant("甲商行");
+    tenantB_ = tenant("乙商行");
+    member(tenantA_, user("admin.a"), true);
+    clerkId_ = user("clerk.a");
+    member(tenantA_, clerkId_, false, {"recovery"});
+    member(tenantB_, user("admin.b"), true);
+    gameX_ = game("GX", "甲游戏", "DX");
+    gameY_ = game("GY", "乙游戏", "DY");
+  }
+
+  std::string tenant(const std::string& name) { return seedTenant(*app_, name); }
+
+  std::string user(const std::string& username) { return seedUser(*app_, username); }
+
+  void member(const std::string& tenantId, const std::string& userId, bool isAdmin,
+              std::vector<std::string> roles = {}) {
+    seedMember(*app_, tenantId, userId, isAdmin, std::move(roles));
+  }
+
+  // A game with the account type "T1" and one text attribute whose id is `definitionId`.
+  std::string game(const std::string& code, const std::string& name,
+                   const std::string& definitionId) {
+    auto connection = app_->database().connect();
+    reference::Game game;
+    game.id = newId();
+    game.code = code;
+    game.name = name;
+    game.accountTypes = json::array({{{"code", "T1"}, {"name", "官服"}, {"enabled", true}}});
+    store::CatalogStore(*connection).insertGame(game, utcNow());
+    attributes::AttributeDefinition definition;
+    definition.id = definitionId;
+    definition.gameId = game.id;
+    definition.code = definitionId;
+    definition.label = "段位";
+    definition.controlType = "text";
+    definition.valueType = "string";
+    store::AttributeStore(*connection).insertDefinition(definition);
+    return game.id;
+  }
+
+  // A platform user whose role designs attributes.
+  void designer(const std::string& username) {
+    const auto id = user(username);
+    auto connection = app_->database().connect();
+    store::MembershipStore memberships(*connection);
+    const users::Role role{"role-designer",
+                           std::nullopt,
+                           "属性设计",
+                           "",
+                           true,
+                           0,
+                           {"platform.attributes.view", "platform.attributes.manage"}};
+    memberships.insertRole(role, utcNow());
+    memberships.addPlatformMember(id, role.id, utcNow());
+  }
+
+  Browser signedIn(const std::string& username) {
+    return testing::signedInBrowser(port_, username, kPassword);
+  }
+
+  json form(const std::string& login, const std::string& price = "100.00") const {
+    return {{"gameId", gameX_},          {"accountType", "T1"},       {"loginAccount", login},
+            {"password", kGamePassword}, {"costPrice", "80.50"},      {"sellingPrice", price},
+            {"tagIds", json::array()},   {"realNameStatus", "可二次"}};
+  }
+
+  json create(Browser& browser, const json& body) {
+    return bodyOf(browser.postSealed(kAccounts, body), 201);
+  }
+
+  static json bodyOf(const httplib::Result& result, int status = 200) {
+    return testing::answerBody(result, status);
+  }
+
+  static void expectError(const httplib::Result& result, int status, const std::string& code = "") {
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, status) << result->body;
+    if (!code.empty()) {
+      EXPECT_EQ(json::parse(result->body, nullptr, false).value("code", ""), code);
+    }
+  }
+
+  testing::TempDir dir_;
+  testing::CapturedLog log_;
+  Settings settings_;
+  std::unique_ptr<Application> app_;
+  int port_ = 0;
+  std::unique_ptr<testing::Serving<Application>> serving_;
+  std::string tenantA_;
+  std::string tenantB_;
+  std::string clerkId_;
+  std::string gameX_;
+  std::string gameY_;
+};
+
+TEST_F(AccountsHttpTest, CreatedAccountStartsUnlistedAndNeverShowsThePassword) {
+  auto admin = signedIn("admin.a");
+  const auto created = create(admin, form("login-1"));
+  EXPECT_EQ(created.value("status", ""), "待上架");
+  EXPECT_EQ(created.value("accountStatus", ""), "正常");
+  EXPECT_EQ(created.value("version", 0), 1);
+  EXPECT_EQ(created.value("number", ""), "000001");
+  EXPECT_EQ(created.value("gameName", ""), "甲游戏");
+  EXPECT_EQ(created.value("accountTypeName", ""), "官服");
+  EXPECT_EQ(created.value("costPrice", ""), "80.50");
+  EXPECT_TRUE(created.value("hasPassword", false));
+  const auto id = created.value("id", "");
+  for (const auto& path : {kAccounts, kAccounts + "/" + id}) {
+    const auto answer = admin.get(path);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 200);
+    EXPECT_EQ(answer->body.find(kGamePassword), std::string::npos) << path;
+    EXPECT_EQ(answer->body.find("passwordSealed"), std::string::npos) << path;
+  }
+  const auto revealed =
+      bodyOf(admin.post(kAccounts + "/" + id + "/credentials/reveal", json::object()));
+  EXPECT_EQ(revealed.value("password", ""), kGamePassword);
+  auto connection = app_->database().connect();
+  EXPECT_EQ(store::countCredentialReveals(*connection, tenantA_, id), 1);
+}
+
+TEST_F(AccountsHttpTest, IdempotentCreateKeepsOneAccountAcrossFailuresAndRetries) {
+  auto admin = signedIn("admin.a");
+  admin.extraHeaders["Idempotency-Key"] = "7f0c6a52-0d3e-4c55-9a57-4b0f7a1d2c11";
+  // A refused attempt leaves the key free for the corrected request.
+  expectError(admin.postSealed(kAccounts, form("")), 400, "VALIDATION_ERROR");
+  const auto first = create(admin, form("login-1"));
+  const auto again = create(admin, form("login-1"));
+  EXPECT_EQ(again.value("id", ""), first.value("id", ""));
+  expectError(admin.postSealed(kAccounts, form("login-2")), 409, "IDEMPOTENCY_KEY_REUSED");
+  admin.extraHeaders.clear();
+  EXPECT_EQ(bodyOf(admin.get(kAccounts)).value("total", -1), 1);
+}
+
+TEST_F(AccountsHttpTest, AnotherTenantsAccountIsNotFound) {
+  auto adminA = signedIn("admin.a");
+  const auto id = create(adminA, form("login-1")).value("id", "");
+  auto adminB = signedIn("admin.b");
+  const auto path = kAccounts + "/" + id;
+  expectError(adminB.get(path), 404, "NOT_FOUND");
+  expectError(adminB.patchSealed(path, {{"notes", "改"}}), 404, "NOT_FOUND");
+  expectError(adminB.post(path + "/credentials/reveal", json::object()), 404, "NOT_FOUND");
+  expectError(adminB.post(path + "/actions/void", json::object()), 404, "NOT_FOUND");
+  expectError(adminB.get(path + "/public-product"), 404, "NOT_FOUND");
+  expectError(adminB.get(path + "/data-sources"), 404, "NOT_FOUND");
+  const auto intake =
+      bodyOf(adminB.get(kAccounts + "/intake-check?gameId=" + gameX_ + "&loginAccount=login-1"));
+  EXPECT_TRUE(intake.at("active").is_null());
+  EXPECT_TRUE(intake.at("history").empty());
+  EXPECT_EQ(bodyOf(adminB.get(kAccounts)).value("total", -1), 0);
+}
+
+TEST_F(AccountsHttpTest, CostValuesAndFiltersAreLeftOutWithoutTheCostRight) {
+  auto admin = signedIn("admin.a");
+  const auto id = create(admin, form("login-1")).value("id", "");
+  create(admin, form("login-2", "300.00"));
+  const auto adminList = bodyOf(admin.get(kAccounts + "?minCost=90"));
+  EXPECT_EQ(adminList.value("total", -1), 0);
+  auto clerk = signedIn("clerk.a");
+  const auto list = bodyOf(clerk.get(kAccounts + "?minCost=90&sortBy=number"));
+  EXPECT_EQ(list.value("total", -1), 2) << "cost filters are ignored";
+  EXPECT_FALSE(list.contains("totalCost"));
+  EXPECT_EQ(list.value("totalSellingPrice", ""), "400.00");
+  EXPECT_FALSE(list.at("stats").contains("expectedProfit"));
+  for (const auto& item : list.at("items")) EXPECT_FALSE(item.contains("costPrice"));
+  const auto detail = bodyOf(clerk.get(kAccounts + "/" + id));
+  EXPECT_FALSE(detail.at("account").contains("costPrice"));
+  EXPECT_EQ(bodyOf(admin.get(kAccounts)).value("totalCost", ""), "161.00");
+}
+
+TEST_F(AccountsHttpTest, RevealNeedsTheCredentialsRight) {
+  auto clerk = signedIn("clerk.a");
+  const auto id = create(clerk, form("login-1")).value("id", "");
+  expectError(clerk.post(kAccounts + "/" + id + "/credentials/reveal", json::object()), 403,
+              "FORBIDDEN");
+  auto connection = app_->database().connect();
+  EXPECT_EQ(store::countCredentialReveals(*connection, tenantA_, id), 0);
+}
+
+TEST_F(AccountsHttpTest, ChangingTheGameDropsTheOldGamesAttributes) {
+  auto admin = signedIn("admin.a");
+  auto body = form("login-1");
+  body["gameAttributes"] = {{"DX", "钻石"}, {"UNKNOWN", "x"}};
+  const auto created = create(admin, body);
+  EXPECT_EQ(created.at("gameAttributes"), json({{"DX", "钻石"}}));
+  const auto path = kAccounts + "/" + created.value("id", "");
+  const auto moved =
+      bodyOf(admin.patchSealed(path, {{"gameId", gameY_}, {"gameAttributes", {{"DY", "王者"}}}}));
+  EXPECT_EQ(moved.at("gameAttributes"), json({{"DY", "王者"}}));
+  EXPECT_EQ(moved.value("accountType", "?"), "");
+  EXPECT_EQ(moved.value("version", 0), 2);
+  EXPECT_EQ(bodyOf(admin.get(kAccounts + "?attribute.DY=王")).value("total", -1), 1);
+  EXPECT_EQ(bodyOf(admin.get(kAccounts + "?attribute.DX=钻")).value("total", -1), 0);
+}
+
+TEST_F(AccountsHttpTest, UpdateChecksVersionAndOwnership) {
+  auto admin = signedIn("admin.a");
+  const auto path = kAccounts + "/" + create(admin, form("login-1")).value("id", "");
+  auto clerk = signedIn("clerk.a");
+  expectError(clerk.patchSealed(path, {{"notes", "改"}}), 403, "FORBIDDEN");
+  expectError(admin.patchSealed(path, {{"notes", "改"}, {"version", 7}}), 409, "VERSION_CONFLICT");
+  const auto updated = bodyOf(admin.patchSealed(path, {{"notes", "改"}, {"password", ""}}));
+  EXPECT_EQ(updated.value("notes", ""), "改");
+  EXPECT_TRUE(updated.value("hasPassword", false)) << "an empty password keeps the stored one";
+  const auto own = create(clerk, form("login-2")).value("id", "");
+  EXPECT_EQ(
+      bodyOf(clerk.patchSealed(kAccounts + "/" + own, {{"notes", "自己的"}})).value("notes", ""),
+      "自己的");
+}
+
+TEST_F(AccountsHttpTest, ListFiltersAndStatusFigures) {
+  auto admin = signedIn("admin.a");
+  create(admin, form("alpha-1", "100"));
+  create(admin, form("beta-2", "250"));
+  create(admin, form("gamma-3", "400"));
+  struct Case {
+    std::string query;
+    int total;
+  };
+  const std::vector<Case> cases = {
+      {"", 3},
+      {"?q=beta", 1},
+      {"?q=%25", 0},
+      {"?minPrice=200&maxPrice=400", 2},
+      {"?statuses=" + std::string("%E5%BE%85%E4%B8%8A%E6%9E%B6"), 3},  // 待上架
+      {"?statuses=none", 0},
+      {"?statuses=all", 3},
+      {"?accountStatus=%E4%BD%9C%E5%BA%9F%E5%8F%B7", 0},  // 作废号
+      {"?gameId=" + gameY_, 0},
+      {"?listingChannelId=pangxie", 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(bodyOf(admin.get(kAccounts + c.query)).value("total", -1), c.total) << c.query;
+  }
+  const auto page = bodyOf(admin.get(kAccounts + "?sortBy=number&sortOrder=asc&pageSize=2&page=2"));
+  ASSERT_EQ(page.at("items").size(), 1u);
+  EXPECT_EQ(page.at("items").at(0).value("loginAccount", ""), "gamma-3");
+  EXPECT_EQ(page.value("total", -1), 3);
+  const auto& statuses = page.at("stats").at("statuses");
+  ASSERT_EQ(statuses.size(), 7u);
+  EXPECT_EQ(statuses.at(0), json({{"status", "待上架"}, {"count", 3}}));
+  EXPECT_EQ(page.at("stats").value("profitCovered", -1), 3);
+  expectError(admin.get(kAccounts + "?sortBy=password"), 400, "VALIDATION_ERROR");
+}
+
+TEST_F(AccountsHttpTest, ActionsMoveStatusesAndRefuseWithoutRightOrState) {
+  auto admin = signedIn("admin.a");
+  const auto id = create(admin, form("login-1")).value("id", "");
+  const auto action = [&](const std::string& name) {
+    return admin.post(kAccounts + "/" + id + "/actions/" + name, {{"reason", "封号"}});
+  };
+  const auto problem = bodyOf(action("mark-problem"));
+  EXPECT_EQ(problem.value("accountStatus", ""), "问题号");
+  EXPECT_EQ(problem.value("problemReason", ""), "封号");
+  EXPECT_EQ(problem.value("version", 0), 2);
+  expectError(action("mark-problem"), 409, "INVALID_STATE");
+  expectError(action("sell-everything"), 404);
+  EXPECT_EQ(bodyOf(admin.get(kAccounts + "?status=%E9%97%AE%E9%A2%98%E5%8F%B7")).value("total", -1),
+            1);  // 问题号
+  auto clerk = signedIn("clerk.a");
+  expectError(clerk.post(kAccounts + "/" + id + "/actions/restore", json::object()), 403,
+              "FORBIDDEN");
+}
+
+TEST_F(AccountsHttpTest, BatchChangesCheckEachItemsVersionAndCreator) {
+  auto admin = signedIn("admin.a");
+  const auto first = create(admin, form("login-1", "100.00"));
+  const auto second = create(admin, form("login-2", "200.00"));
+  auto clerk = signedIn("clerk.a");
+  const auto own = create(clerk, form("login-3", "50.00"));
+  const auto items = json::array({{{"id", first.value("id", "")}, {"version", 1}},
+                                  {{"id", second.value("id", "")}, {"version", 5}},
+                                  {{"id", own.value("id", "")}, {"version", 1}},
+                                  {{"id", "missing"}, {"version", 1}}});
+  const auto answer = bodyOf(
+      admin.patch(kAccounts + "/batch",
+                  {{"items", items}, {"priceChange", {{"mode", "percent"}, {"value", "10"}}}}));
+  const auto& results = answer.at("items");
+  ASSERT_EQ(results.size(), 4u);
+  EXPECT_TRUE(results.at(0).value("success", false));
+  EXPECT_EQ(results.at(0).value("number", ""), first.value("number", ""));
+  EXPECT_FALSE(results.at(1).value("success", true));
+  EXPECT_EQ(results.at(1).value("reason", ""), "账号已被他人修改，请刷新后重试");
+  EXPECT_TRUE(results.at(2).value("success", false)) << "an administrator edits every account";
+  EXPECT_FALSE(results.at(3).value("success", true));
+  const auto detail = [&](const json& account) {
+    return bodyOf(admin.get(kAccounts + "/" + account.value("id", ""))).at("account");
+  };
+  EXPECT_EQ(detail(first).value("sellingPrice", ""), "110.00");
+  EXPECT_EQ(detail(first).value("version", 0), 2);
+  EXPECT_EQ(detail(second).value("sellingPrice", ""), "200.00");
+  // An employee changes only the accounts he created.
+  const auto clerkAnswer =
+      bodyOf(clerk.patch(kAccounts + "/batch",
+                         {{"items", json::array({{{"id", first.value("id", "")}, {"version", 2}},
+                                                 {{"id", own.value("id", "")}, {"version", 2}}})},
+                          {"tagIds", {"vip"}},
+                          {"tagMode", "add"}}));
+  EXPECT_FALSE(clerkAnswer.at("items").at(0).value("success", true));
+  EXPECT_TRUE(clerkAnswer.at("items").at(1).value("success", false));
+  EXPECT_EQ(bodyOf(admin.get(kAccounts + "?tagId=vip")).value("total", -1), 1);
+}
+
+TEST_F(AccountsHttpTest, AttributeDesignIsTheOperatorsAndKeepsItsRules) {
+  designer("designer");
+  auto operatorBrowser = signedIn("designer");
+  const std::string base = "/api/v1/games/" + gameX_ + "/attribute-";
+  const auto group =
+      bodyOf(operatorBrowser.post(base + "groups", {{"name", "基础"}, {"sortOrder", 5}}), 201);
+  const auto select =
+      bodyOf(operatorBrowser.post(base + "definitions", {{"code", "rank"},
+                                                         {"label", "段位"},
+                                                         {"groupId", group.value("id", "")},
+                                                         {"controlType", "select"},
+                                                         {"sortOrder", 1},
+                                                         {"filterable", true}}),
+             201);
+  EXPECT_EQ(select.value("valueType", ""), "option");
+  const auto option =
+      bodyOf(operatorBrowser.post(
+                 base + "options",
+                 {{"attributeId", select.value("id", "")}, {"code", "gold"}, {"label", "黄金"}}),
+             201);
+  struct Refusal {
+    std::string resource;
+    json body;
+    int status;
+  };
+  const std::vector<Refusal> refusals = {
+      {"definitions", {{"code", "RANK"}, {"label", "重复"}, {"controlType", "text"}}, 409},
+      {"definitions", {{"code", "_bad"}, {"label", "坏编码"}, {"controlType", "text"}}, 400},
+      {"definitions",
+       {{"code", "pic"}, {"label", "图"}, {"controlType", "image"}, {"isPublic", true}},
+       400},
+      {"definitions",
+       {{"code", "n"},
+        {"label", "数"},
+        {"controlType", "number"},
+        {"rules", {{"min", 5}, {"max", 1}}}},
+       400},
+      {"definitions", {{"code", "x"}, {"label", "未知"}, {"controlType", "slider"}}, 400},
+      {"options", {{"attributeId", "DX"}, {"code", "a"}, {"label", "文本的选项"}}, 400},
+  };
+  for (const auto& refusal : refusals) {
+    expectError(operatorBrowser.post(base + refusal.resource, refusal.body), refusal.status);
+  }
+  expectError(
+      operatorBrowser.patch(base + "definitions/" + select.value("id", ""), {{"code", "other"}}),
+      400);
+
+  auto admin = signedIn("admin.a");
+  expectError(admin.post(base + "groups", {{"name", "租户的"}}), 403);
+  const auto formAnswer = bodyOf(admin.get(base + "form"));
+  ASSERT_EQ(formAnswer.at("definitions").size(), 2u);
+  EXPECT_EQ(formAnswer.at("definitions").at(0).value("code", ""), "DX") << "sortOrder 0 first";
+  EXPECT_EQ(formAnswer.at("options").at(0).value("label", ""), "黄金");
+  EXPECT_TRUE(formAnswer.contains("fieldSettings"));
+
+  // A chosen option and its definition stay while accounts use them.
+  auto body = form("login-1");
+  body["gameAttributes"] = {{select.value("id", ""), option.value("id", "")}};
+  create(admin, body);
+  EXPECT_EQ(bodyOf(admin.get(kAccounts + "?attribute." + select.value("id", "") + "=" +
+                             option.value("id", "")))
+                .value("total", -1),
+            1);
+  expectError(operatorBrowser.del(base + "options/" + option.value("id", "")), 409);
+  expectError(operatorBrowser.del(base + "definitions/" + select.value("id", "")), 409);
+
+  auto connection = app_->database().connect();
+  store::PlatformSettingsStore(*connection)
+      .set(store::PlatformSettingsStore::kCatalogLocked, true, utcNow());
+  expectError(operatorBrowser.post(base + "groups", {{"name", "锁定时"}}), 403);
+}
+
+TEST_F(AccountsHttpTest, LoginIsShownOnlyToThoseWhoMaySeeIt) {
+  member(tenantA_, user("ware.a"), false, {"warehouse"});
+  member(tenantA_, user("cred.a"), false, {"credentials"});
+  auto admin = signedIn("admin.a");
+  auto clerk = signedIn("clerk.a");
+  const auto adminsId = create(admin, form("admins-login")).value("id", "");
+  const auto clerksId = create(clerk, form("clerks-login")).value("id", "");
+  struct Case {
+    std::string username;
+    bool seesAdmins;  // the administrator's account
+    bool seesClerks;  // the clerk's own account
+  };
+  const std::vector<Case> cases = {
+      {"admin.a", true, true},   // administrator who may edit
+      {"clerk.a", false, true},  // creator who may edit, without the credentials right
+      {"ware.a", false, false},  // neither
+      {"cred.a", true, true},    // holds `account.credentials`
+  };
+  for (const auto& c : cases) {
+    auto browser = signedIn(c.username);
+    const auto shown = [&](const std::string& id, const std::string& login, bool visible) {
+      const auto expected = visible ? login : "***";
+      const auto detail = bodyOf(browser.get(kAccounts + "/" + id)).at("account");
+      EXPECT_EQ(detail.value("loginAccount", ""), expected) << c.username << " detail " << login;
+      const auto found = bodyOf(browser.get(kAccounts + "?q=" + login));
+      EXPECT_EQ(found.value("total", -1), visible ? 1 : 0) << c.username << " search " << login;
+      const auto list = bodyOf(browser.get(kAccounts + "?sortBy=number"));
+      int rows = 0;
+      for (const auto& row : list.at("items")) {
+        if (row.value("id", "") != id) continue;
+        EXPECT_EQ(row.value("loginAccount", ""), expected) << c.username << " row " << login;
+        ++rows;
+      }
+      EXPECT_EQ(rows, 1);
+    };
+    shown(adminsId, "admins-login", c.seesAdmins);
+    shown(clerksId, "clerks-login", c.seesClerks);
+  }
+}
+
+TEST_F(AccountsHttpTest, CostIsLeftOutOfEveryAnswerWithoutTheRight) {
+  auto clerk = signedIn("clerk.a");
+  const auto created = create(clerk, form("login-1"));
+  EXPECT_FALSE(created.contains("costPrice")) << "create answer";
+  const auto id = created.value("id", "");
+  const auto path = kAccounts + "/" + id;
+  const auto updated = bodyOf(clerk.patchSealed(path, {{"sellingPrice", "120"}}));
+  EXPECT_FALSE(updated.contains("costPrice")) << "update answer";
+  auto admin = signedIn("admin.a");
+  bodyOf(admin.patchSealed(path, {{"costPrice", "90.00"}}));
+  const auto acted = bodyOf(admin.post(path + "/actions/mark-problem", {{"reason", "异常"}}));
+  EXPECT_EQ(acted.value("costPrice", ""), "90.00");
+  const auto batch =
+      clerk.patch(kAccounts + "/batch", {{"items", json::array({{{"id", id}, {"version", 4}}})},
+                                         {"priceChange", {{"mode", "add"}, {"value", "5"}}}});
+  ASSERT_TRUE(batch);
+  EXPECT_TRUE(json::parse(batch->body).at("items").at(0).value("success", false)) << batch->body;
+  EXPECT_EQ(batch->body.find("90.00"), std::string::npos) << batch->body;
+  const auto sources = clerk.get(path + "/data-sources");
+  ASSERT_TRUE(sources);
+  EXPECT_EQ(sources->body.find("90.00"), std::string::npos) << sources->body;
+  EXPECT_EQ(sources->body.find("回收价"), std::string::npos) << sources->body;
+  const auto own = bodyOf(admin.get(path + "/data-sources"));
+  EXPECT_EQ(own.at("fields").at(0).value("value", ""), "90.00");
+  EXPECT_EQ(own.at("fields").at(0).value("source", ""), "manual");
+}
+
+TEST_F(AccountsHttpTest, ChangeHistoryRecordsEveryWriteWithoutPasswords) {
+  auto admin = signedIn("admin.a");
+  const auto id = create(admin, form("login-1")).value("id", "");
+  const auto path = kAccounts + "/" + id;
+  bodyOf(admin.patchSealed(path, {{"notes", "新备注"},
+                                  {"password", "Another-Secret-99"},
+                                  {"gameAttributes", {{"DX", "钻石"}}}}));
+  bodyOf(admin.post(path + "/actions/mark-problem", {{"reason", "封号"}}));
+  bodyOf(admin.patch(kAccounts + "/batch", {{"items", json::array({{{"id", id}, {"version", 3}}})},
+                                            {"priceChange", {{"mode", "set"}, {"value", "150"}}}}));
+  const auto result = admin.get(path + "/data-sources");
+  ASSERT_TRUE(result);
+  for (const auto* secret : {kGamePassword, "Another-Secret-99"}) {
+    EXPECT_EQ(result->body.find(secret), std::string::npos);
+  }
+  const auto answer = json::parse(result->body);
+  EXPECT_EQ(answer.at("entry").value("source", ""), "manual");
+  EXPECT_EQ(answer.at("entry").value("createdBy", ""), "admin.a");
+  std::map<std::string, json> byField;
+  for (const auto& change : answer.at("changes")) byField[change.value("field", "")] = change;
+  const std::vector<std::tuple<std::string, std::string, std::string, std::string>> expected = {
+      {"账号备注", "", "新备注", "manual"},
+      {"游戏密码", "", "已更新", "manual"},
+      {"段位", "", "钻石", "manual"},
+      {"账号状态", "正常", "问题号", "action"},
+      {"报价", "100.00", "150.00", "batch"}};
+  for (const auto& [field, before, after, source] : expected) {
+    ASSERT_TRUE(byField.count(field)) << field << " in " << answer.at("changes").dump();
+    EXPECT_EQ(byField[field].value("before", "?"), before) << field;
+    EXPECT_EQ(byField[field].value("after", ""), after) << field;
+    EXPECT_EQ(byField[field].value("source", ""), source) << field;
+    EXPECT_EQ(byField[field].value("operator", ""), "admin.a") << field;
+  }
+  EXPECT_EQ(byField["账号状态"].value("reason", ""), "封号");
+  EXPECT_EQ(answer.at("changes").at(0).value("field", ""), "报价") << "newest first";
+}
+
+TEST_F(AccountsHttpTest, IntakeCheckFindsTheLiveAccountAndEarlierOnes) {
+  auto admin = signedIn("admin.a");
+  const auto first = create(admin, form("same-login"));
+  bodyOf(admin.post(kAccounts + "/" + first.value("id", "") + "/actions/void", json::object()));
+  const auto second = create(admin, form("same-login"));
+  auto otherGame = form("same-login");
+  otherGame["gameId"] = gameY_;
+  create(admin, otherGame);
+  const auto check = [&](const std::string& login) {
+    return bodyOf(
+        admin.get(kAccounts + "/intake-check?gameId=" + gameX_ + "&loginAccount=" + login));
+  };
+  const auto found = check("%20same-login%20");  // trimmed
+  EXPECT_EQ(found.at("active"),
+            json({{"number", second.value("number", "")}, {"status", "待上架"}}));
+  ASSERT_EQ(found.at("history").size(), 1u);
+  EXPECT_EQ(found.at("history").at(0), json({{"id", first.value("id", "")},
+                                             {"number", first.value("number", "")},
+                                             {"status", "待上架"},
+                                             {"accountStatus", "作废号"}}));
+  EXPECT_TRUE(check("other").at("active").is_null());
+  // A second live account of the same game and login is refused, on create and on update.
+  const auto duplicate = admin.postSealed(kAccounts, form("same-login"));
+  expectError(duplicate, 409, "DUPLICATE_ACCOUNT");
+  EXPECT_NE(duplicate->body.find("编码 " + second.value("number", "") + "（待上架）"),
+            std::string::npos);
+  const auto other = create(admin, form("other"));
+  expectError(
+      admin.patchSealed(kAccounts + "/" + other.value("id", ""), {{"loginAccount", "same-login"}}),
+      409, "DUPLICATE_ACCOUNT");
+  member(tenantA_, user("ware.a"), false, {"warehouse"});
+  auto warehouse = signedIn("ware.a");
+  expectError(warehouse.get(kAccounts + "/intake-check?gameId=" + gameX_ + "&loginAccount=x"), 403,
+              "FORBIDDEN");
+}
+
+TEST_F(AccountsHttpTest, PublicProductShowsPublicAttributesAsText) {
+  auto connection = app_->database().connect();
+  store::AttributeStore designs(*connection);
+  std::int64_t order = 1;
+  const auto define = [&](const std::string& code, const std::string& kind, bool isPublic,
+                          const std::string& unit = "", bool enabled = true) {
+    attributes::AttributeDefinition definition;
+    definition.id = "def-" + code;
+    definition.gameId = gameX_;
+    definition.code = code;
+    definition.label = code + "标签";
+    definition.controlType = kind;
+    definition.valueType = std::string(*attributes::valueTypeOf(kind));
+    definition.unit = unit;
+    definition.isPublic = isPublic;
+    definition.enabled = enabled;
+    definition.sortOrder = order++;
+    designs.insertDefinition(definition);
+    return definition.id;
+  };
+  const auto option = [&](const std::string& attributeId, const std::string& id,
+                          const std::string& label) {
+    designs.insertOption({id, gameX_, attributeId, id, label, "", true, 0});
+  };
+  const auto rank = define("rank", "select", true);
+  option(rank, "gold", "黄金");
+  const auto skins = define("skins", "checkbox_group", true);
+  option(skins, "s1", "皮肤一");
+  option(skins, "s2", "皮肤二");
+  const auto none = define("none", "multi_select", true);
+  const auto level = define("level", "number", true, "级");
+  const auto vip = define("vip", "switch", true);
+  const auto hidden = define("hidden", "text", false);
+  const auto off = define("off", "text", true, "", false);
+  const auto pictures = define("pictures", "image", true);
+  const auto unset = define("unset", "text", true);
+  auto admin = signedIn("admin.a");
+  auto body = form("login-1");
+  body["productTitle"] = "标题";
+  body["productDescription"] = "描述";
+  body["gameAttributes"] = {{rank, "gold"},  {skins, {"s1", "s2"}}, {none, json::array()},
+                            {level, 30},     {vip, false},          {hidden, "内部"},
+                            {off, "停用的"}, {pictures, {"p1"}}};
+  const auto id = create(admin, body).value("id", "");
+  const auto product = bodyOf(admin.get(kAccounts + "/" + id + "/public-product"));
+  EXPECT_EQ(product.value("productTitle", ""), "标题");
+  EXPECT_EQ(product.value("productDescription", ""), "描述");
+  EXPECT_EQ(product.at("screenshots"), json::array());
+  EXPECT_EQ(product.at("attributes"),
+            json::array({{{"label", "rank标签"}, {"displayValue", "黄金"}, {"unit", ""}},
+                         {{"label", "skins标签"}, {"displayValue", "皮肤一、皮肤二"}, {"unit", ""}},
+                         {{"label", "none标签"}, {"displayValue", "无选项"}, {"unit", ""}},
+                         {{"label", "level标签"}, {"displayValue", "30"}, {"unit", "级"}},
+                         {{"label", "vip标签"}, {"displayValue", "否"}, {"unit", ""}}}));
+  (void)unset;
+}
+
+TEST_F(AccountsHttpTest, RunningFiguresMatchTheFiguresCountedOverTheRows) {
+  auto admin = signedIn("admin.a");
+  auto clerk = signedIn("clerk.a");
+  std::vector<std::string> ids;
+  for (int n = 0; n < 6; ++n) {
+    auto body = form("login-" + std::to_string(n), std::to_string(100 + n * 10));
+    if (n % 3 == 0) body["costPrice"] = "";
+    if (n % 2 == 0) body["gameId"] = gameY_;
+    ids.push_back(create(n % 2 ? admin : clerk, body).value("id", ""));
+  }
+  bodyOf(admin.post(kAccounts + "/" + ids[1] + "/actions/void", json::object()));
+  bodyOf(admin.post(kAccounts + "/" + ids[2] + "/actions/mark-problem", json::object()));
+  bodyOf(admin.patchSealed(kAccounts + "/" + ids[3], {{"costPrice", "55.55"}, {"gameId", gameY_}}));
+  bodyOf(
+      admin.patch(kAccounts + "/batch", {{"items", json::array({{{"id", ids[4]}, {"version", 1}}})},
+                                         {"priceChange", {{"mode", "set"}, {"value", "999"}}}}));
+  // A stale batch item changes nothing.
+  bodyOf(
+      admin.patch(kAccounts + "/batch", {{"items", json::array({{{"id", ids[5]}, {"version", 9}}})},
+                                         {"priceChange", {{"mode", "set"}, {"value", "1"}}}}));
+  const auto figures = [](const json& answer) {
+    return json({{"total", answer.at("total")},
+                 {"totalCost", answer.at("totalCost")},
+                 {"totalSellingPrice", answer.at("totalSellingPrice")},
+                 {"stats", answer.at("stats")}});
+  };
+  // `createdFrom` is answered from the rows; the same list without it from the running figures.
+  const std::string rows = "createdFrom=2000-01-01";
+  const std::vector<std::string> queries = {
+      "", "gameId=" + gameY_, "statuses=%E5%BE%85%E4%B8%8A%E6%9E%B6,%E9%97%AE%E9%A2%98%E5%8F%B7",
+      "gameId=" + gameX_ + "&accountStatus=%E4%BD%9C%E5%BA%9F%E5%8F%B7"};
+  for (const auto& query : queries) {
+    const auto fast = bodyOf(admin.get(kAccounts + "?" + query));
+    const auto counted = bodyOf(admin.get(kAccounts + "?" + query + "&" + rows));
+    EXPECT_EQ(figures(fast), figures(counted)) << query;
+  }
+  EXPECT_EQ(bodyOf(admin.get(kAccounts)).value("total", -1), 6);
+}
+
+TEST_F(AccountsHttpTest, PlatformsAndAccountSettings) {
+  auto admin = signedIn("admin.a");
+  const auto platforms = bodyOf(admin.get("/api/v1/platforms"));
+  EXPECT_EQ(platforms.value("total", -1), 2);
+  EXPECT_EQ(platforms.at("items").at(0), json({{"id", "pangxie"},
+                                               {"code", "pangxie"},
+                                               {"name", "螃蟹"},
+                                               {"iconUrl", ""},
+                                               {"enabled", true}}));
+  EXPECT_EQ(platforms.at("items").at(1).value("name", ""), "盼之");
+  create(admin, form("login-1"));
+  for (const auto* filter : {"listingChannelId=panzhi", "codeChannel=pangxie&codes=ABC"}) {
+    EXPECT_EQ(bodyOf(admin.get(kAccounts + "?" + filter)).value("total", -1), 0) << filter;
+  }
+  EXPECT_EQ(bodyOf(admin.get(kAccounts)).at("stats").at("online"), json::array());
+
+  const std::string settings = "/api/v1/company/account-settings";
+  EXPECT_EQ(bodyOf(admin.get(settings)), json({{"saleWaitReminderDays", 7}}));
+  EXPECT_EQ(bodyOf(admin.put(settings, {{"saleWaitReminderDays", 30}})),
+            json({{"saleWaitReminderDays", 30}}));
+  for (const auto& bad : {json(0), json(366), json("7"), json(7.5), json(nullptr)}) {
+    const auto result = admin.put(settings, {{"saleWaitReminderDays", bad}});
+    expectError(result, 400, "VALIDATION_ERROR");
+    EXPECT_NE(result->body.find("1 到 365"), std::string::npos) << bad.dump();
+  }
+  auto clerk = signedIn("clerk.a");
+  EXPECT_EQ(bodyOf(clerk.get(settings)).value("saleWaitReminderDays", 0), 30);
+  expectError(clerk.put(settings, {{"saleWaitReminderDays", 10}}), 403, "FORBIDDEN");
+  auto adminB = signedIn("admin.b");
+  EXPECT_EQ(bodyOf(adminB.get(settings)).value("saleWaitReminderDays", 0), 7);
+}
+
+TEST_F(AccountsHttpTest, IdempotencyRecordsOlderThanADayAreDroppedAndNotReplayed) {
+  const store::IdempotencyScope old{tenantA_, "someone", "POST", kAccounts, "old-key"};
+  {
+    auto connection = app_->database().connect();
+    store::IdempotencyStore(*connection)
+        .save(old, {"hash", 201, "{}"}, "2020-01-01T00:00:00.000Z", "2019-12-31T00:00:00.000Z");
+    EXPECT_TRUE(store::IdempotencyStore(*connection).find(old, ""));
+  }
+  auto admin = signedIn("admin.a");
+  admin.extraHeaders["Idempotency-Key"] = "fresh-key";
+  create(admin, form("login-1"));
+  auto connection = app_->database().connect();
+  EXPECT_FALSE(store::IdempotencyStore(*connection).find(old, "")) << "pruned by the new write";
+}
+
+TEST(DemoAccountsTest, DemoInventoryCoversEveryStatusAndControlKind) {
+  testing::DemoService service(kPassword);
+  auto& demo = service.browser();
+  ASSERT_EQ(demo.login("demo", kPassword)->status, 200);
+  const auto get = [&](const std::string& path) { return service.get(path); };
+  const auto list = get(kAccounts + "?pageSize=1");
+  EXPECT_EQ(list.value("total", -1), 300);
+  for (const auto& entry : list.at("stats").at("statuses")) {
+    EXPECT_GT(entry.value("count", 0), 0) << entry.dump();
+  }
+  std::set<std::string> kinds;
+  const auto games = get("/api/v1/games");
+  for (const auto& game : games.at("items")) {
+    const auto form = get("/api/v1/games/" + game.value("id", "") + "/attribute-form");
+    for (const auto& definition : form.at("definitions")) {
+      kinds.insert(definition.value("controlType", ""));
+    }
+  }
+  EXPECT_EQ(kinds.size(), 11u);
+  const auto id = list.at("items").at(0).value("id", "");
+  const auto revealed = demo.post(kAccounts + "/" + id + "/credentials/reveal", json::object());
+  ASSERT_TRUE(revealed);
+  EXPECT_EQ(revealed->status, 200);
+
+  EXPECT_EQ(get("/api/v1/platforms").value("total", -1), 2);
+  int rebindGames = 0;
+  for (const auto& game : games.at("items")) {
+    EXPECT_TRUE(game.value("iconUrl", "").starts_with("data:image/png;base64,")) << game.dump();
+    EXPECT_FALSE(game.at("accountTypes").empty());
+    const auto& settings = game.at("fieldSettings");
+    if (settings.contains("rebindAt") && settings["rebindAt"].value("visible", false)) {
+      ++rebindGames;
+    }
+  }
+  EXPECT_EQ(rebindGames, 1);
+  std::set<std::string> types;
+  const auto dictionary = get("/api/v1/dictionary-items");
+  for (const auto& item : dictionary.at("items")) {
+    types.insert(item.value("type", ""));
+  }
+  EXPECT_EQ(types.size(), 7u);
+  // Every value of the recovery axes, both sides of the CD filter, notes, and accounts of two
+  // creators.
+  const std::vector<std::string> nonEmpty = {
+      "recoveryStatus=%E5%9B%9E%E6%94%B6%E4%B8%AD",                 // 回收中
+      "recoveryStatus=%E5%B7%B2%E9%80%80%E8%BF%98",                 // 已退还
+      "recoveryStatus=%E5%B7%B2%E5%AE%8C%E6%88%90",                 // 已完成
+      "recoverySettleStatus=%E9%83%A8%E5%88%86%E7%BB%93%E7%AE%97",  // 部分结算
+      "recoverySettleStatus=%E8%B6%85%E9%A2%9D%E7%BB%93%E7%AE%97",  // 超额结算
+      "recoverySettleStatus=%E5%B7%B2%E7%BB%93%E7%AE%97",           // 已结算
+      "rebindCooldown=active",
+      "tagId=newbie",
+      "distributionTagId=clearance"};
+  for (const auto& query : nonEmpty) {
+    EXPECT_GT(get(kAccounts + "?pageSize=1&" + query).value("total", 0), 0) << query;
+  }
+  int withNotes = 0;
+  int rebindOver = 0;  // a rebinding whose CD has ended
+  std::set<std::string> creators;
+  const auto all = get(kAccounts + "?pageSize=300");
+  for (const auto& row : all.at("items")) {
+    if (!row.value("notes", "").empty()) ++withNotes;
+    if (row.at("rebindAt").is_string() && row.value("rebindCooldownDays", -1) == 0) ++rebindOver;
+    creators.insert(row.value("createdBy", ""));
+  }
+  EXPECT_GT(withNotes, 0);
+  EXPECT_GT(rebindOver, 0);
+  EXPECT_EQ(creators.size(), 2u);
+}
+
+TEST_F(AccountsHttpTest, EveryInventoryCallNeedsASession) {
+  Browser anonymous(port_);
+  const std::vector<std::pair<std::string, std::string>> calls = {
+      {"GET", kAccounts},
+      {"GET", kAccounts + "/x"},
+      {"GET", kAccounts + "/x/public-product"},
+      {"GET", kAccounts + "/x/data-sources"},
+      {"GET", kAccounts + "/intake-check?gameId=g&loginAccount=l"},
+      {"POST", kAccounts + "/x/actions/void"},
+      {"POST", kAccounts + "/x/credentials/reveal"},
+      {"PATCH", kAccounts + "/batch"},
+      {"GET", "/api/v1/platforms"},
+      {"GET", "/api/v1/company/account-settings"},
+      {"PUT", "/api/v1/company/account-settings"}};
+  for (const auto& [method, path] : calls) {
+    const auto result = method == "GET"     ? anonymous.get(path)
+                        : method == "POST"  ? anonymous.post(path, json::object())
+                        : method == "PATCH" ? anonymous.patch(path, json::object())
+                                            : anonymous.put(path, json::object());
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, 401) << method << " " << path;
+  }
+}
+
+}  // namespace
+}  // namespace lx
