@@ -1,6 +1,16 @@
-import { describe, expect, it } from 'vitest'
+import { describe, expect, it, vi } from 'vitest'
 import type { Identity } from '@/client/session/identity'
-import { accountOperations, menuOperations, primaryOperation } from './operations'
+import { REASON_ACTIONS } from '@/inventory/actions/actionFields'
+import {
+  OPERATIONS,
+  accountOperations,
+  defineOperation,
+  menuOperations,
+  primaryOperation,
+  runOperation,
+  type AccountOperation,
+  type OperationKey,
+} from './operations'
 import type { GameAccount } from './types'
 
 const ALL = [
@@ -53,88 +63,66 @@ const keys = (a: GameAccount, who: Identity, tab?: string) =>
 describe('operation availability', () => {
   const everyone = identity(ALL)
   it.each([
-    ['待上架, normal', account({}), ['after-sale-open', 'edit', 'mark-problem', 'void', 'list']],
-    [
-      '已上架, normal',
-      account({ status: '已上架' }),
-      ['sell', 'after-sale-open', 'edit', 'mark-problem', 'void', 'delist', 'renovate', 'sync'],
-    ],
-    [
-      '出售中 through a listing',
-      account({ status: '出售中', saleListingId: 'l1' }),
-      [
-        'sale-complete',
-        'sale-update',
-        'sale-cancel',
-        'after-sale-open',
-        'edit',
-        'mark-problem',
-        'void',
-      ],
-    ],
-    [
-      '已售出 refunded: no after-sale',
-      account({ status: '已售出', saleListingId: 'l1', sale: { refundedAmount: '10.00' } }),
-      ['sale-update', 'sale-revoke', 'edit', 'mark-problem', 'void'],
-    ],
+    ['待上架, normal', account({}), ['mark-problem', 'void']],
+    ['已上架, normal', account({ status: '已上架' }), ['mark-problem', 'void']],
     [
       'voided by hand: only restore of the void',
       account({ accountStatus: '作废号', voidReason: 'x' }),
       ['void-restore'],
     ],
     ['voided by a merge', account({ accountStatus: '作废号', mergedInto: 'a2' }), []],
+    ['voided and sold', account({ accountStatus: '作废号', status: '已售出' }), []],
     [
-      'problem account: no distribution',
+      'problem account',
       account({ status: '已上架', accountStatus: '问题号' }),
-      ['after-sale-open', 'edit', 'restore', 'void'],
+      ['restore', 'void'],
     ],
     [
-      'open recovery order: no listing',
+      'open recovery order',
       account({ recoveryStatus: '回收中' }),
-      ['recovery-complete', 'recovery-return', 'after-sale-open', 'edit', 'mark-problem', 'void'],
-    ],
-    [
-      'after-sale open',
-      account({ status: '售后中', afterSaleOrder: { id: 's1', type: '回收售后' } }),
-      ['after-sale-handle', 'edit', 'mark-problem', 'void'],
+      ['recovery-complete', 'recovery-return', 'mark-problem', 'void'],
     ],
   ])('%s', (_name, row, expected) => {
     expect(keys(row, everyone)).toEqual([...expected, 'copy-product'])
   })
 
-  it('settles on the recovery tab only, while something is payable and unsettled', () => {
-    const row = account({
-      recoveryOrder: { payableAmount: '100.00' },
-      recoverySettleStatus: '部分结算',
-    })
-    expect(keys(row, everyone, 'recovery')).toContain('settle')
-    expect(keys(row, everyone, 'manage')).not.toContain('settle')
-    expect(keys({ ...row, recoverySettleStatus: '超额结算' }, everyone, 'recovery')).not.toContain(
-      'settle',
-    )
-  })
-
-  it('needs the permission of each operation and ownership for editing', () => {
+  it('needs the permission of each operation', () => {
     const bare = identity([])
     expect(keys(account({ status: '已上架' }), bare)).toEqual(['copy-product'])
-    const other = identity(['account.edit'], { actorId: 'u-2' })
-    expect(keys(account({}), other)).not.toContain('edit')
-    expect(
-      keys(account({}), identity(['account.edit'], { actorId: 'u-2', isAdmin: true })),
-    ).toContain('edit')
+    expect(keys(account({ recoveryStatus: '回收中' }), identity(['account.void']))).toEqual([
+      'void',
+      'copy-product',
+    ])
+  })
+})
+
+describe('operation registry', () => {
+  it('runs every operation through exactly one handler, and actions the service knows', () => {
+    const row = account({})
+    for (const key of Object.keys(OPERATIONS) as OperationKey[]) {
+      const handlers = { action: vi.fn(), copyProductText: vi.fn() }
+      runOperation(key, row, handlers)
+      const calls = [...handlers.action.mock.calls, ...handlers.copyProductText.mock.calls]
+      expect(calls, key).toHaveLength(1)
+      if (handlers.action.mock.calls.length) {
+        expect(handlers.action).toHaveBeenCalledWith(key, row)
+        expect(REASON_ACTIONS as readonly string[]).toContain(key)
+      } else {
+        expect(handlers.copyProductText).toHaveBeenCalledWith(row)
+      }
+    }
   })
 
-  it('shows completing a sale disabled while other stores are still to be taken down', () => {
-    const row = account({
-      status: '出售中',
-      saleListingId: 'l1',
-      pendingDelistChannelIds: ['panzhi'],
+  it('refuses, at type-check time, an operation that names no handler', () => {
+    // @ts-expect-error an operation cannot be declared without the handler that runs it
+    const dead = defineOperation({ label: '转为售中', offered: () => true })
+    expect(dead.label).toBe('转为售中')
+    defineOperation({
+      label: '转为售中',
+      offered: () => true,
+      // @ts-expect-error only the handlers the list supplies can be named
+      handle: (handlers, row) => handlers.sell(row),
     })
-    const operations = accountOperations(row, everyone)
-    expect(operations.find((entry) => entry.key === 'sale-complete')?.disabled).toBe(true)
-    // A disabled primary is not shown beside the row and stays in the menu.
-    expect(primaryOperation(row, operations)).toBeNull()
-    expect(menuOperations(row, operations).map((entry) => entry.key)).toContain('sale-complete')
   })
 })
 
@@ -144,14 +132,8 @@ describe('primary operation', () => {
     [account({ accountStatus: '作废号' }), null],
     [account({ accountStatus: '问题号', status: '已上架' }), 'restore'],
     [account({ recoveryStatus: '回收中', status: '已上架' }), 'recovery-complete'],
-    [account({ status: '出售中', saleListingId: 'l1' }), 'sale-complete'],
-    [
-      account({ status: '售后中', afterSaleOrder: { id: 's', type: '销售售后' } }),
-      'after-sale-handle',
-    ],
-    [account({ status: '已上架' }), 'sell'],
-    [account({ status: '已售出' }), 'after-sale-open'],
-    [account({ status: '待上架' }), 'list'],
+    [account({ status: '已上架' }), null],
+    [account({ status: '待上架' }), null],
   ])('%#', (row, expected) => {
     const operations = accountOperations(row, everyone)
     const primary = primaryOperation(row, operations)
@@ -160,7 +142,17 @@ describe('primary operation', () => {
   })
 
   it('is left out when the user may not run it', () => {
-    const row = account({ status: '已上架' })
+    const row = account({ accountStatus: '问题号' })
     expect(primaryOperation(row, accountOperations(row, identity(['account.void'])))).toBeNull()
+  })
+
+  it('leaves a disabled primary in the menu instead of beside the row', () => {
+    const row = account({ accountStatus: '问题号' })
+    const operations: AccountOperation[] = [
+      { key: 'restore', label: '恢复正常', disabled: true },
+      { key: 'void', label: '作废账号', dangerous: true },
+    ]
+    expect(primaryOperation(row, operations)).toBeNull()
+    expect(menuOperations(row, operations).map((entry) => entry.key)).toEqual(['restore', 'void'])
   })
 })

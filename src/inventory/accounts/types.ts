@@ -331,12 +331,6 @@ export interface IntakeCheck {
   history: { id: string; number: string; status: string; accountStatus: string }[]
 }
 
-export interface AccountExport {
-  data: string
-  mimeType: string
-  fileName: string
-}
-
 export interface AccountBusinessSetting {
   saleWaitReminderDays: number
 }

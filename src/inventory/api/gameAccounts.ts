@@ -2,7 +2,6 @@ import { http, idempotencyOptions, type RequestOptions } from '@/client/http'
 import { sealedPatch, sealedPost } from '@/client/jwe'
 import type {
   AccountDetail,
-  AccountExport,
   AccountListAnswer,
   AccountWriteBody,
   BatchChangeBody,
@@ -12,7 +11,6 @@ import type {
   GameAccount,
   IntakeCheck,
   PublicProduct,
-  StoreListing,
 } from '@/inventory/accounts/types'
 
 const BASE = '/game-accounts'
@@ -27,16 +25,6 @@ export function listGameAccounts(
   options: RequestOptions = {},
 ): Promise<AccountListAnswer> {
   return http.get<AccountListAnswer>(BASE, { ...options, params: query })
-}
-
-/** The workbook of the filtered inventory; `fields` are export column keys ("none" when empty). */
-export function exportGameAccounts(
-  query: Record<string, string>,
-  fields: readonly string[],
-  options: RequestOptions = {},
-): Promise<AccountExport> {
-  const params = { ...query, fields: fields.length > 0 ? fields.join(',') : 'none' }
-  return http.get<AccountExport>(`${BASE}/export`, { ...options, params })
 }
 
 export function getGameAccount(id: string, options: RequestOptions = {}): Promise<AccountDetail> {
@@ -90,16 +78,6 @@ export async function runAccountAction(
     ...options,
     responseReturn: 'body',
   })
-}
-
-export function runListingAction<T = StoreListing>(
-  id: string,
-  listingId: string,
-  action: string,
-  options: RequestOptions = {},
-): Promise<T> {
-  const rest = `/listings/${encodeURIComponent(listingId)}/actions/${encodeURIComponent(action)}`
-  return http.post<T>(accountPath(id, rest), {}, options)
 }
 
 export function batchChangeAccounts(

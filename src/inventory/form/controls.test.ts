@@ -6,12 +6,17 @@ import { ApiError } from '@/client/http'
 import AttributeChipGroup from './AttributeChipGroup.vue'
 import AttributeImageField from './AttributeImageField.vue'
 import AttributeMultiSelect from './AttributeMultiSelect.vue'
-import * as calls from './pictureCalls'
+import { PICTURE_STORE, type PictureStore } from './pictureStore'
 import { NO_CHOICE } from './types'
 
 afterEach(cleanup)
 
-function bound(component: object, props: Record<string, unknown>, start: unknown) {
+function bound(
+  component: object,
+  props: Record<string, unknown>,
+  start: unknown,
+  pictures?: PictureStore,
+) {
   const value = ref<unknown>(start)
   const updates: unknown[] = []
   render(
@@ -26,6 +31,7 @@ function bound(component: object, props: Record<string, unknown>, start: unknown
           },
         }),
     ),
+    { global: { provide: pictures ? { [PICTURE_STORE]: pictures } : {} } },
   )
   return { value, updates }
 }
@@ -108,20 +114,29 @@ describe('AttributeMultiSelect', () => {
 
 describe('AttributeImageField', () => {
   const png = (name: string) => new File([new Uint8Array([1, 2, 3])], name, { type: 'image/png' })
+  const picture = { data: 'AQID', mimeType: 'image/png' }
+  function pictureStore(upload: PictureStore['upload'] = async () => ({ id: 'x' })) {
+    return { fetch: vi.fn(async () => picture), upload: vi.fn(upload) }
+  }
 
   it('asks to save the account before uploading', () => {
-    bound(AttributeImageField, { label: '战绩图', editable: true }, null)
+    bound(AttributeImageField, { label: '战绩图', editable: true }, null, pictureStore())
     expect(screen.getByText('保存账号后可上传图片')).toBeTruthy()
     expect(screen.queryByRole('button', { name: '上传' })).toBeNull()
   })
 
+  it('offers no upload and loads nothing while no picture store is provided', () => {
+    bound(AttributeImageField, { label: '战绩图', editable: true, accountId: 'acc' }, ['s1'])
+    expect(screen.getByText('暂不支持上传图片')).toBeTruthy()
+    expect(screen.queryByRole('button', { name: '上传' })).toBeNull()
+    expect(screen.queryByAltText('战绩图 1')).toBeNull()
+    expect(screen.getByRole('button', { name: '移除战绩图 1' })).toBeTruthy()
+  })
+
   it('loads each picture once, uploads picked files and removes ids', async () => {
     const user = userEvent.setup()
-    const fetch = vi
-      .spyOn(calls, 'fetchScreenshot')
-      .mockResolvedValue({ data: 'AQID', mimeType: 'image/png' })
     let next = 0
-    const upload = vi.spyOn(calls, 'uploadScreenshot').mockImplementation(async () => {
+    const store = pictureStore(async () => {
       next++
       if (next === 2) throw new ApiError(500, 'x', '失败')
       return { id: `new${next}` }
@@ -130,9 +145,10 @@ describe('AttributeImageField', () => {
       AttributeImageField,
       { label: '战绩图', editable: true, accountId: 'acc' },
       ['s1'],
+      store,
     )
     await vi.waitFor(() => expect(screen.getByAltText('战绩图 1')).toBeTruthy())
-    expect(fetch).toHaveBeenCalledTimes(1)
+    expect(store.fetch).toHaveBeenCalledTimes(1)
     expect(screen.getByText('可拖入图片，或鼠标停在此处 Ctrl/Cmd+V 粘贴')).toBeTruthy()
 
     await user.upload(screen.getByLabelText('选择战绩图'), [
@@ -141,13 +157,9 @@ describe('AttributeImageField', () => {
       png('c.png'),
     ])
     await vi.waitFor(() => expect(value.value).toEqual(['s1', 'new1']))
-    expect(upload).toHaveBeenCalledTimes(2)
-    expect(upload.mock.calls[0]).toEqual([
-      'acc',
-      { data: 'AQID', mimeType: 'image/png' },
-      'attribute',
-    ])
-    expect(fetch).toHaveBeenCalledTimes(1)
+    expect(store.upload).toHaveBeenCalledTimes(2)
+    expect(store.upload.mock.calls[0]).toEqual(['acc', picture, 'attribute'])
+    expect(store.fetch).toHaveBeenCalledTimes(1)
 
     await user.click(screen.getByRole('button', { name: '移除战绩图 1' }))
     expect(value.value).toEqual(['new1'])
@@ -157,8 +169,7 @@ describe('AttributeImageField', () => {
 
   it('shows a picture at full size and gives the focus back on close', async () => {
     const user = userEvent.setup()
-    vi.spyOn(calls, 'fetchScreenshot').mockResolvedValue({ data: 'AQID', mimeType: 'image/png' })
-    bound(AttributeImageField, { label: '图', accountId: 'acc' }, ['s1'])
+    bound(AttributeImageField, { label: '图', accountId: 'acc' }, ['s1'], pictureStore())
     await vi.waitFor(() => expect(screen.getByAltText('图 1')).toBeTruthy())
     const enlarge = screen.getByRole('button', { name: '放大图 1' })
     await user.click(enlarge)
@@ -170,9 +181,13 @@ describe('AttributeImageField', () => {
   })
 
   it('offers no upload once nine pictures are held', () => {
-    vi.spyOn(calls, 'fetchScreenshot').mockResolvedValue({ data: 'AQID', mimeType: 'image/png' })
     const ids = Array.from({ length: 9 }, (_, i) => `s${i}`)
-    bound(AttributeImageField, { label: '图', editable: true, accountId: 'acc' }, ids)
+    bound(
+      AttributeImageField,
+      { label: '图', editable: true, accountId: 'acc' },
+      ids,
+      pictureStore(),
+    )
     expect(screen.queryByRole('button', { name: '上传' })).toBeNull()
     expect(screen.getByRole('button', { name: '放大图 9' })).toBeTruthy()
   })
