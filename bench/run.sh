@@ -17,5 +17,5 @@ echo
 echo "== service: inventory list at 100 000 and 1 000 000 accounts =="
 bash accounts_list.sh
 echo
-echo "== desktop shell: start-up time and memory =="
+echo "== desktop shell: start-up time and memory vs a minimal GTK + WebKitGTK program =="
 xvfb-run -a -s "-screen 0 1600x1000x24" bash shell.sh

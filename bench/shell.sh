@@ -1,10 +1,18 @@
 #!/usr/bin/env bash
-# Desktop shell benchmark (prints figures; not a test).
-#   - start -> window shown: from exec to the main window being mapped on the X server, as the
-#     shell reports it with LX_SHELL_TRACE_STARTUP=1 (wall-clock stamps on both sides).
-#   - resident memory once the first screen is shown: the shell and its WebKit helper processes
-#     (RSS, and PSS which counts shared pages once).
-# Targets on the reference machine: <= 0.5 s and <= 200 MB.
+# Desktop shell start-up and memory, beside a reference measured the same way in the same run
+# (prints figures; not a test).
+#
+#   ours       build/bin/zo-zoradovu on its embedded interface, against a scratch service
+#   reference  a minimal GTK 3 + WebKitGTK 4.1 program showing one window on a blank page
+#              (bench/desktop_reference.cpp, CMake target lx_desktop_reference, built here)
+#
+#   - window shown: from exec to the window's first map on the X server, as each program reports
+#     it with LX_SHELL_TRACE_STARTUP=1 (wall-clock stamps on both sides);
+#   - page loaded: from exec to the end of the first page load;
+#   - memory: PSS (shared pages counted once) summed over the program and every process below it
+#     (WebKit's web and network processes), from /proc/<pid>/smaps_rollup 1 s after both events.
+# Runs alternate between the two programs; the medians are printed with ours / reference.
+# Target: <= 1.3x the reference for window shown and for PSS.
 #
 #   bench/shell.sh [runs]        (re-runs itself under xvfb-run when there is no display)
 set -euo pipefail
@@ -15,15 +23,23 @@ if [[ -z "${DISPLAY:-}" ]]; then
 fi
 
 RUNS=${1:-5}
-SHELL_BIN=${LX_SHELL_BIN:-build/bin/zo-zoradovu}
-SERVICE_BIN=${LX_SERVICE_BIN:-build/bin/zo-zoradovu-service}
+BUILD_DIR=${BUILD_DIR:-build}
+SHELL_BIN=${LX_SHELL_BIN:-$BUILD_DIR/bin/zo-zoradovu}
+SERVICE_BIN=${LX_SERVICE_BIN:-$BUILD_DIR/bin/zo-zoradovu-service}
+REFERENCE_BIN=${LX_REFERENCE_BIN:-$BUILD_DIR/bench/lx_desktop_reference}
 [[ -x "$SHELL_BIN" ]] || { echo "bench/shell.sh: build the shell first ($SHELL_BIN)" >&2; exit 1; }
+if [[ -z "${LX_REFERENCE_BIN:-}" ]] &&
+  ! build_log=$(cmake --build "$BUILD_DIR" --target lx_desktop_reference 2>&1); then
+  echo "$build_log" >&2
+  echo "bench/shell.sh: cannot build the reference program" >&2
+  exit 1
+fi
 
 WORK=$(mktemp -d)
 SERVICE_PID=""
-SHELL_PID=""
+PROGRAM_PID=""
 cleanup() {
-  [[ -n "$SHELL_PID" ]] && kill "$SHELL_PID" 2>/dev/null && wait "$SHELL_PID" 2>/dev/null
+  [[ -n "$PROGRAM_PID" ]] && kill "$PROGRAM_PID" 2>/dev/null && wait "$PROGRAM_PID" 2>/dev/null
   [[ -n "$SERVICE_PID" ]] && kill "$SERVICE_PID" 2>/dev/null && wait "$SERVICE_PID" 2>/dev/null
   rm -rf "$WORK" 2>/dev/null || true
 }
@@ -46,71 +62,94 @@ else
   echo "service: not built ($SERVICE_BIN); the interface runs against no service"
 fi
 
-# The shell process and every process below it.
+# The program and every process below it.
 process_tree() {
   local pid=$1
   echo "$pid"
   for child in $(ps -o pid= --ppid "$pid" 2>/dev/null); do process_tree "$child"; done
 }
 kb_of() { awk -v key="$2:" '$1 == key { print $2 }' "/proc/$1/$3" 2>/dev/null || echo 0; }
+# The wall-clock stamp of a start-up event in a trace.
+trace_wall() {
+  awk -v event="$2" '$3 == event { for (i = 4; i <= NF; i++) if ($i ~ /^wall=/) { print substr($i, 6); exit } }' "$1"
+}
+ms_between() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%d", (b - a) * 1000 }'; }
+median() { sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
 
-trace_wall() { awk -v event="$2" '$3 == event { sub("wall=", "", $5); print $5; exit }' "$1"; }
-
-shown=()
-for run in $(seq "$RUNS"); do
+# measure <name> <binary> <run>: starts the program once on fresh data and cache directories,
+# waits for its window and first page, reads its memory, stops it; appends
+# "<shown ms> <loaded ms> <pss KiB>" to $WORK/<name>.figures and prints one line.
+measure() {
+  local name=$1 bin=$2 run=$3
+  local log="$WORK/$name-$run.log"
   rm -rf "$WORK/data" "$WORK/cache" 2>/dev/null || true
-  log="$WORK/trace-$run.log"
+  local start
   start=$(date +%s.%N)
   XDG_CONFIG_HOME="$WORK/config" XDG_DATA_HOME="$WORK/data" XDG_CACHE_HOME="$WORK/cache" \
-    LX_SHELL_TRACE_STARTUP=1 "$SHELL_BIN" 2>"$log" &
-  SHELL_PID=$!
+    LX_SHELL_TRACE_STARTUP=1 "$bin" 2>"$log" &
+  PROGRAM_PID=$!
   for _ in $(seq 200); do
     grep -q "startup window-mapped" "$log" && grep -q "startup page-loaded" "$log" && break
     sleep 0.05
   done
+  local mapped loaded
   mapped=$(trace_wall "$log" window-mapped)
-  if [[ -z "$mapped" ]]; then
-    echo "run $run: the window was not shown within 10 s" >&2
+  loaded=$(trace_wall "$log" page-loaded)
+  if [[ -z "$mapped" || -z "$loaded" ]]; then
+    echo "$name, run $run: no window or no page within 10 s" >&2
     cat "$log" >&2
     exit 1
   fi
-  ms=$(awk -v a="$start" -v b="$mapped" 'BEGIN { printf "%d", (b - a) * 1000 }')
-  shown+=("$ms")
-  by=$(grep -q "window-shown-by-fallback" "$log" && echo "the shell's 3 s fallback" || echo "the interface")
-  stages=""
-  for stage in main gtk-started window-created page-loaded; do
-    at=$(trace_wall "$log" "$stage")
-    [[ -n "$at" ]] && stages+=$(awk -v a="$start" -v b="$at" -v s="$stage" 'BEGIN { printf " %s %d", s, (b - a) * 1000 }')
-  done
-  printf 'run %d: window shown after %4d ms (by %s;%s)\n' "$run" "$ms" "$by" "$stages"
+  local shown_ms loaded_ms
+  shown_ms=$(ms_between "$start" "$mapped")
+  loaded_ms=$(ms_between "$start" "$loaded")
 
-  if [[ "$run" == "$RUNS" ]]; then
-    sleep 1  # let the first screen settle before measuring memory
-    rss=0
-    pss=0
-    echo "memory once the first screen is shown:"
-    for pid in $(process_tree "$SHELL_PID"); do
-      name=$(cat "/proc/$pid/comm" 2>/dev/null || echo "?")
-      r=$(kb_of "$pid" VmRSS status)
-      p=$(kb_of "$pid" Pss smaps_rollup)
-      rss=$((rss + ${r:-0}))
-      pss=$((pss + ${p:-0}))
-      printf '  %-18s pid %-7s RSS %6d KiB  PSS %6d KiB\n' "$name" "$pid" "${r:-0}" "${p:-0}"
-    done
-    awk -v rss="$rss" -v pss="$pss" 'BEGIN {
-      printf "  total              RSS %6.1f MiB  PSS %6.1f MiB   (target <= 200 MB)\n", rss / 1024, pss / 1024 }'
-  fi
-  tree=$(process_tree "$SHELL_PID")
-  kill "$SHELL_PID" 2>/dev/null
-  wait "$SHELL_PID" 2>/dev/null || true
-  SHELL_PID=""
-  # WebKit's helper processes leave with the shell; wait for them before the next run.
+  local detail=""
+  if grep -q "window-shown-by-fallback" "$log"; then detail=" by the 3 s fallback"; fi
+  for stage in gtk-started window-created root-painted; do
+    local at
+    at=$(trace_wall "$log" "$stage")
+    [[ -n "$at" ]] && detail+=" $stage $(ms_between "$start" "$at")"
+  done
+
+  sleep 1 # let the first screen settle before reading memory
+  local tree pss=0 processes=""
+  tree=$(process_tree "$PROGRAM_PID")
+  for pid in $tree; do
+    local p
+    p=$(kb_of "$pid" Pss smaps_rollup)
+    pss=$((pss + ${p:-0}))
+    processes+=$(printf ' %s %d' "$(cat "/proc/$pid/comm" 2>/dev/null || echo '?')" $((${p:-0} / 1024)))
+  done
+  echo "$shown_ms $loaded_ms $pss" >>"$WORK/$name.figures"
+  printf '%-9s run %d: shown %5d ms, page %5d ms, PSS %4d MiB (MiB:%s)%s\n' "$name" "$run" \
+    "$shown_ms" "$loaded_ms" $((pss / 1024)) "$processes" "${detail:+;$detail}"
+
+  kill "$PROGRAM_PID" 2>/dev/null
+  wait "$PROGRAM_PID" 2>/dev/null || true
+  PROGRAM_PID=""
+  # WebKit's helper processes leave with the program; wait for them before the next run.
   for pid in $tree; do
     while kill -0 "$pid" 2>/dev/null; do sleep 0.05; done
   done
+}
+
+for run in $(seq "$RUNS"); do
+  measure ours "$SHELL_BIN" "$run"
+  measure reference "$REFERENCE_BIN" "$run"
 done
 
-sorted=$(printf '%s\n' "${shown[@]}" | sort -n)
-median=$(echo "$sorted" | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }')
-best=$(echo "$sorted" | head -1)
-echo "start -> window shown: median $median ms, best $best ms over $RUNS runs   (target <= 500 ms)"
+column_median() { awk -v c="$2" '{ print $c }' "$WORK/$1.figures" | median; }
+echo
+printf '%-22s %10s %10s %16s\n' "median of $RUNS runs" ours reference "ours/reference"
+row() {
+  local label=$1 column=$2 scale=$3 unit=$4 target=$5
+  local ours reference
+  ours=$(column_median ours "$column")
+  reference=$(column_median reference "$column")
+  awk -v l="$label" -v o="$ours" -v r="$reference" -v s="$scale" -v u="$unit" -v t="$target" \
+    'BEGIN { printf "%-22s %7.0f %-2s %7.0f %-2s %15.2fx%s\n", l, o / s, u, r / s, u, o / r, t }'
+}
+row "start -> window shown" 1 1 ms "   (target <= 1.3x)"
+row "start -> page loaded" 2 1 ms ""
+row "memory (PSS)" 3 1024 MiB "   (target <= 1.3x)"
