@@ -1,3 +1,4 @@
+import type { PermissionKey } from '@/client/session'
 import { http, type RequestOptions } from '@/client/http'
 
 /** A trading platform, keyed by `code` (`pangxie` 螃蟹, `panzhi` 盼之). */
@@ -19,7 +20,7 @@ export async function listPlatforms(options: RequestOptions = {}): Promise<Platf
 
 /** The platform list for users with `platforms.view`; others get none and nothing is asked. */
 export function loadPlatforms(
-  can: (key: string) => boolean,
+  can: (key: PermissionKey) => boolean,
   options: RequestOptions = {},
 ): Promise<Platform[]> {
   return can(PLATFORMS_VIEW) ? listPlatforms(options) : Promise.resolve([])

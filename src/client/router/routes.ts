@@ -1,4 +1,5 @@
 import type { RouteLocationGeneric, RouteRecordRaw } from 'vue-router'
+import { FEATURES } from '@/frame/features'
 import './meta'
 import { PLACEHOLDER_SCREEN } from './screens'
 import { SETTINGS_PAGES } from './settingsPages'
@@ -63,12 +64,6 @@ export const routes: RouteRecordRaw[] = [
     component: () => import('@/client/views/NoAccessView.vue'),
   },
   {
-    path: '/m/upload/:token',
-    name: 'phone-upload',
-    component: PLACEHOLDER_SCREEN,
-    meta: { public: true },
-  },
-  {
     path: '/login',
     name: 'login',
     component: () => import('@/client/views/LoginView.vue'),
@@ -88,17 +83,14 @@ export const routes: RouteRecordRaw[] = [
       { path: 'platform-users', redirect: '/users' },
       { path: 'platform-roles', redirect: '/settings/roles' },
       { path: 'profile', redirect: '/settings/profile' },
-      {
-        path: 'account-entry',
-        component: PLACEHOLDER_SCREEN,
-        meta: { workspaces: ['tenant'], permission: { tenant: 'account.create' } },
-      },
       { path: 'settings/users', redirect: '/users' },
       { path: 'settings/tenants', redirect: '/tenants' },
       { path: 'settings', redirect: settingsRedirect },
       ...settingsRoutes,
+      ...FEATURES.frameRoutes,
     ],
   },
+  ...FEATURES.routes,
   {
     path: '/:pathMatch(.*)*',
     name: UNMATCHED_ROUTE,

@@ -1,5 +1,5 @@
 import type { MenuEntry } from './menuTable'
-import { DEFAULT_ICON, menuIcon } from './icons'
+import { DEFAULT_ICON } from './icons'
 
 export interface NavSeparator {
   kind: 'separator'
@@ -34,7 +34,7 @@ function nodeOf(entry: MenuEntry): NavNode {
   const base = {
     id: entry.id,
     label: entry.label,
-    icon: entry.icon || menuIcon(entry.id) || DEFAULT_ICON,
+    icon: entry.icon || DEFAULT_ICON,
     sort: entry.sort,
   }
   switch (entry.type) {

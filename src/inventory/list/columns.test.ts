@@ -1,8 +1,9 @@
+import type { PermissionKey } from '@/client/session'
 import { describe, expect, it } from 'vitest'
 import { offeredColumns } from './columns'
 import { permittedTabs } from './tabs'
 
-const keys = (can: (key: string) => boolean, tab: string) =>
+const keys = (can: (key: PermissionKey) => boolean, tab: string) =>
   offeredColumns(can, tab).map((column) => column.key)
 
 describe('offered columns', () => {

@@ -1,3 +1,4 @@
+import type { PermissionKey } from '@/client/session'
 import type { ColumnDef } from '@/frame/list'
 import type { GameAccount } from '@/inventory/accounts/types'
 
@@ -60,7 +61,7 @@ export const FIXED_COLUMNS: ReadonlySet<string> = new Set(['actions'])
 
 /** The columns a user is offered on a tab, in order. */
 export function offeredColumns(
-  can: (key: string) => boolean,
+  can: (key: PermissionKey) => boolean,
   tab: string,
 ): readonly InventoryColumn[] {
   const showCost = can('account.cost')

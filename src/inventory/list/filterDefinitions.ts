@@ -1,3 +1,4 @@
+import type { PermissionKey } from '@/client/session'
 import type {
   CascaderNode,
   FilterOption,
@@ -28,7 +29,7 @@ export const CHANNEL_STATES = [
 
 /** What the filter list is built from; functions keep option loading reactive. */
 export interface FilterContext {
-  can: (key: string) => boolean
+  can: (key: PermissionKey) => boolean
   isAdmin: boolean
   /** The value of "租户" in "创建人": the user's actor id or user name. */
   tenantCreator: string

@@ -1,3 +1,4 @@
+import type { PermissionKey } from '@/client/session'
 import { INVENTORY_STATUSES } from '@/inventory/accounts/types'
 
 export type InventoryTab = 'recovery' | 'manage' | 'sales' | 'after-sale'
@@ -6,7 +7,7 @@ export interface TabDefinition {
   key: InventoryTab
   label: string
   /** The permission that shows the tab; none for `manage`. */
-  permission?: string
+  permission?: PermissionKey
   /** The statuses its status row offers; empty for the order panels. */
   statuses: readonly string[]
   defaultSort?: string
@@ -42,7 +43,7 @@ export function isInventoryTab(key: unknown): key is InventoryTab {
 
 /** The tabs a user sees, in display order. */
 export function permittedTabs(
-  can: (key: string) => boolean,
+  can: (key: PermissionKey) => boolean,
   available: ReadonlySet<InventoryTab> = AVAILABLE_TABS,
 ): TabDefinition[] {
   return INVENTORY_TABS.filter(

@@ -1,18 +1,14 @@
 import { defineStore } from 'pinia'
 import { reactive } from 'vue'
 import { showErrorToast } from '@/client/http'
-import { can, fetchIdentity, useIdentityStore, type Identity } from '@/client/session'
+import { fetchIdentity, mayReadList, useIdentityStore, type Identity } from '@/client/session'
 import type { FilterOption } from '../filter/types'
 import { EMPTY_TEXT } from '../tableText'
 import { listLookup, LOOKUP_KINDS, type LookupEntry, type LookupKind } from './lookupApi'
 
-/** Whether the identity may read a kind of reference list. */
+/** Whether the identity may read a kind of reference list (the rule is the service's own). */
 export function mayLoad(identity: Identity, kind: LookupKind): boolean {
-  const view = kind === 'employees' ? 'account.view' : `${kind}.view`
-  if (can(identity, view)) return true
-  if (kind === 'dictionary-items') return can(identity, 'account.view')
-  if (kind === 'games' || kind === 'game-servers') return can(identity, 'account.create')
-  return false
+  return mayReadList(identity, kind)
 }
 
 export function entryName(entry: LookupEntry): string | undefined {

@@ -1,0 +1,79 @@
+import type { RouteRecordRaw } from 'vue-router'
+import type { SettingsPage } from '@/client/router/settingsPages'
+import type { MenuEntry } from '@/frame/navigation/menuTable'
+import { SETTINGS_HUBS, type BusinessScreen, type Feature, type MenuRow } from './defineFeature'
+
+/** Everything the features bring, merged; menu entries in feature order. */
+export interface Composition {
+  menu: readonly MenuEntry[]
+  screens: Readonly<Record<string, BusinessScreen>>
+  settingsPages: readonly SettingsPage[]
+  frameRoutes: readonly RouteRecordRaw[]
+  routes: readonly RouteRecordRaw[]
+}
+
+const HUB_ORDER: readonly string[] = SETTINGS_HUBS.map((hub) => hub.id)
+
+function toEntry([key, workspace, parent, type, label, path, screen, sort, icon]: MenuRow) {
+  const entry: MenuEntry = {
+    id: `${workspace}.${key}`,
+    workspace,
+    parentId: parent ? `${workspace}.${parent}` : '',
+    type,
+    label,
+    sort,
+  }
+  if (path) entry.path = path
+  if (screen) entry.component = screen
+  if (icon) entry.icon = icon
+  return entry
+}
+
+function once(seen: Set<string>, what: string, key: string): void {
+  if (seen.has(key)) throw new Error(`${what} declared twice: ${key}`)
+  seen.add(key)
+}
+
+/**
+ * Merges the features. Throws when two features declare the same menu entry, screen,
+ * path or settings page, or when a menu entry names a parent or a screen nobody declares.
+ */
+export function composeFeatures(features: readonly Feature[]): Composition {
+  const menu: MenuEntry[] = []
+  const screens: Record<string, BusinessScreen> = {}
+  const pages: (SettingsPage & { sort: number })[] = []
+  const frameRoutes: RouteRecordRaw[] = []
+  const routes: RouteRecordRaw[] = []
+  const ids = new Set<string>()
+  const screenKeys = new Set<string>()
+  const paths = new Set<string>()
+  for (const feature of features) {
+    for (const row of feature.menu ?? []) {
+      const entry = toEntry(row)
+      once(ids, 'menu entry', entry.id)
+      if (entry.path) once(paths, 'path', entry.path)
+      menu.push(entry)
+    }
+    for (const [key, screen] of Object.entries(feature.screens ?? {})) {
+      once(screenKeys, 'screen', key)
+      screens[key] = screen
+    }
+    for (const page of feature.settingsPages ?? []) {
+      once(paths, 'path', page.path)
+      pages.push({ ...page })
+    }
+    frameRoutes.push(...(feature.frameRoutes ?? []))
+    routes.push(...(feature.routes ?? []))
+  }
+  for (const entry of menu) {
+    if (entry.parentId && !ids.has(entry.parentId)) {
+      throw new Error(`menu entry ${entry.id} names an unknown parent ${entry.parentId}`)
+    }
+    if (entry.component && !screenKeys.has(entry.component)) {
+      throw new Error(`menu entry ${entry.id} names an unknown screen ${entry.component}`)
+    }
+  }
+  pages.sort((a, b) => HUB_ORDER.indexOf(a.hub) - HUB_ORDER.indexOf(b.hub) || a.sort - b.sort)
+  const settingsPages = pages.map(({ sort: _sort, ...page }) => page)
+  return { menu, screens, settingsPages, frameRoutes, routes }
+}

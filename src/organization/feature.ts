@@ -1,0 +1,15 @@
+import { defineFeature } from '@/frame/features/defineFeature'
+
+export default defineFeature({
+  // prettier-ignore
+  settingsPages: [
+    { hub: 'organization', path: '/settings/company', title: '公司信息', workspaces: ['tenant'], policy: { tenant: 'company.view' }, sort: 1 },
+    { hub: 'organization', path: '/organization', title: '部门与员工', workspaces: ['tenant'], policy: { tenant: 'departments.view' }, sort: 2 },
+    { hub: 'organization', path: '/settings/roles', title: '角色管理', workspaces: ['tenant', 'platform'], policy: { tenant: 'roles.manage', platform: 'platform.roles.view' }, sort: 4 },
+    { hub: 'organization', path: '/settings/business', title: '业务配置', workspaces: ['tenant'], policy: { tenant: 'company.view' }, sort: 5 },
+    { hub: 'system', path: '/settings/dictionaries', title: '业务字典', workspaces: ['tenant'], policy: { tenant: 'dictionary-items.view' }, sort: 1 },
+    { hub: 'personal', path: '/settings/profile', title: '我的资料', workspaces: ['tenant', 'platform'], policy: {}, sort: 1 },
+    { hub: 'personal', path: '/settings/security', title: '安全', workspaces: ['tenant', 'platform'], policy: {}, sort: 2 },
+    { hub: 'personal', path: '/settings/devices', title: '登录记录', workspaces: ['tenant', 'platform'], policy: {}, sort: 3 },
+  ],
+})
