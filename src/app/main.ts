@@ -1,7 +1,7 @@
 import { createApp } from 'vue'
 import { createPinia } from 'pinia'
 import '@/ui/styles.css'
-import { createAppRouter, installAuthExpiryHandler } from '@/client/router'
+import { createAppRouter, installAuthExpiryHandler } from '@/router'
 import App from './App.vue'
 
 const app = createApp(App)

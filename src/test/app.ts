@@ -3,7 +3,7 @@ import { createPinia, setActivePinia } from 'pinia'
 import { createMemoryHistory, createRouter, RouterView } from 'vue-router'
 import { cleanup, render } from '@testing-library/vue'
 import { afterEach } from 'vitest'
-import { installRouteGuard, installSessionRouting, routes } from '@/client/router'
+import { installRouteGuard, installSessionRouting, routes } from '@/router'
 import { resetBootstrapWiring } from '@/client/session'
 import { TooltipProvider } from '@/ui'
 

@@ -1,5 +1,5 @@
 import type { RouteRecordRaw } from 'vue-router'
-import type { SettingsPage } from '@/client/router/settingsPages'
+import type { SettingsPage } from '@/router/settingsPages'
 import type { MenuEntry } from '@/frame/navigation/menuTable'
 import { SETTINGS_HUBS, type BusinessScreen, type Feature, type MenuRow } from './defineFeature'
 

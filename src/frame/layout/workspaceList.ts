@@ -1,7 +1,7 @@
 import { computed, inject, provide, ref, shallowRef, watch, type InjectionKey } from 'vue'
 import { useRouter } from 'vue-router'
 import { showErrorToast } from '@/client/http'
-import { homePath, LOGIN_PATH } from '@/client/router'
+import { homePath, LOGIN_PATH } from '@/router'
 import {
   fetchWorkspaces,
   switchWorkspace,

@@ -1,4 +1,4 @@
-import type { SettingsHubId } from '@/client/router/settingsPages'
+import type { SettingsHubId } from '@/router/settingsPages'
 import { hubItemId } from './hubs'
 import { itemCovers, navItems, type NavItem, type NavNode } from './tree'
 

@@ -1,4 +1,4 @@
-import { SETTINGS_HUBS, hubPages, type SettingsHubId } from '@/client/router/settingsPages'
+import { SETTINGS_HUBS, hubPages, type SettingsHubId } from '@/router/settingsPages'
 import { DEFAULT_ICON, HUB_ICONS } from './icons'
 import type { NavItem } from './tree'
 

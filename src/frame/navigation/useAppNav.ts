@@ -8,7 +8,7 @@ import {
   type InjectionKey,
 } from 'vue'
 import { useRoute, useRouter } from 'vue-router'
-import { canVisit, normalizedPath, useMenuRegistry } from '@/client/router'
+import { canVisit, normalizedPath, useMenuRegistry } from '@/router'
 import { useIdentityStore } from '@/client/session'
 import { activeItem, type NavLocation } from './active'
 import { hubItems } from './hubs'

@@ -1,7 +1,7 @@
 import type { LocationQueryValue, Router } from 'vue-router'
 import { showErrorToast } from '@/client/http'
 import { logout, useIdentityStore, useSessionBootstrap } from '@/client/session'
-import { CREDENTIALS_PATH, LOGIN_PATH, safeRedirect, SELECT_WORKSPACE_PATH } from '@/client/router'
+import { CREDENTIALS_PATH, LOGIN_PATH, safeRedirect, SELECT_WORKSPACE_PATH } from '@/router'
 
 type QueryValue = LocationQueryValue | LocationQueryValue[] | undefined
 

@@ -52,29 +52,6 @@ export const routes: RouteRecordRaw[] = [
     redirect: (to) => ({ path: '/', query: to.query, hash: to.hash }),
   },
   {
-    path: '/select-workspace',
-    component: () => import('@/client/views/SelectWorkspaceView.vue'),
-  },
-  {
-    path: '/change-initial-credentials',
-    component: () => import('@/client/views/ChangeInitialCredentialsView.vue'),
-  },
-  {
-    path: '/no-access',
-    component: () => import('@/client/views/NoAccessView.vue'),
-  },
-  {
-    path: '/login',
-    name: 'login',
-    component: () => import('@/client/views/LoginView.vue'),
-  },
-  {
-    path: '/register',
-    name: 'register',
-    component: () => import('@/client/views/RegisterView.vue'),
-    meta: { public: true },
-  },
-  {
     path: '/',
     name: SHOP_ROUTE,
     component: () => import('@/frame/ShopLayout.vue'),
@@ -94,6 +71,6 @@ export const routes: RouteRecordRaw[] = [
   {
     path: '/:pathMatch(.*)*',
     name: UNMATCHED_ROUTE,
-    component: () => import('@/client/views/NoAccessView.vue'),
+    component: () => import('@/signin/views/NoAccessView.vue'),
   },
 ]

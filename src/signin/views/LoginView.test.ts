@@ -11,7 +11,7 @@ vi.mock('@/ui/toast', () => ({ notify: toast }))
 // Signing in is under test, not the screen it leads to.
 vi.mock('@/inventory/list/AccountsView.vue', () => import('@/frame/PagePlaceholderView.vue'))
 
-import { REMEMBERED_ACCOUNTS_KEY } from '@/client/signin/rememberedAccounts'
+import { REMEMBERED_ACCOUNTS_KEY } from '@/signin/rememberedAccounts'
 
 const DAY = 24 * 60 * 60 * 1000
 const tenantUser = { username: 'alice', isAdmin: true, roles: [], workspace: 'tenant' }
