@@ -106,7 +106,7 @@ measure() {
 
   local detail=""
   if grep -q "window-shown-by-fallback" "$log"; then detail=" by the 3 s fallback"; fi
-  for stage in gtk-started window-created root-painted; do
+  for stage in gtk-started page-started window-created first-content; do
     local at
     at=$(trace_wall "$log" "$stage")
     [[ -n "$at" ]] && detail+=" $stage $(ms_between "$start" "$at")"

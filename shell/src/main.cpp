@@ -1,12 +1,14 @@
 // zo-zoradovu: the desktop shell of 砺星号商工作台.
 //
 // Start-up, in this order: the operating-system facility; the configuration and the embedded
-// resources, built on a start-up thread; then the GtkApplication, whose start-up step registers
-// the updater, process restart and URL opener, and which creates the hidden main window on the
-// embedded index.html and runs one event loop.
+// resources, built on a start-up thread; then the GtkApplication, whose start-up step prepares
+// the web context and prewarms its web process, then registers the updater, process restart and
+// URL opener, and which creates the hidden main window on the embedded index.html and runs one
+// event loop. The window is shown once the interface's root element has content.
 //
 // Switches (for tests): --automation lets WebKitWebDriver drive the window;
 // LX_SHELL_REFUSE_WINDOW_OPS=1 refuses every window change the page asks for;
+// LX_SHELL_SHOW_FALLBACK_MS=<ms> changes when a window nothing has shown shows itself (3000);
 // LX_SHELL_TRACE_STARTUP=1 prints start-up timings on stderr.
 
 #include <glib.h>
@@ -35,6 +37,10 @@ lx::ShellOptions parse_options(const std::vector<std::string>& args) {
     } else {
       std::cerr << lx::build::kProductName << ": ignoring unknown argument " << args[i] << '\n';
     }
+  }
+  if (const char* ms = g_getenv("LX_SHELL_SHOW_FALLBACK_MS")) {
+    const auto value = g_ascii_strtoull(ms, nullptr, 10);
+    if (value > 0 && value <= 3'600'000) options.show_fallback_ms = static_cast<unsigned>(value);
   }
   return options;
 }

@@ -76,13 +76,13 @@ bool prefers_dark_theme() {
 
 }  // namespace
 
-MainWindow::MainWindow(GtkApplication* app, WebKitWebView* view, GList* icons)
+MainWindow::MainWindow(GtkApplication* app, WebKitWebView* view)
     : window_(GTK_WINDOW(gtk_application_window_new(app))), view_(view) {
   gtk_widget_set_name(GTK_WIDGET(window_), "main");
   gtk_window_set_role(window_, "main");
   gtk_window_set_title(window_, build::kWindowTitle);
   gtk_window_set_default_size(window_, kInitialSize.width, kInitialSize.height);
-  if (icons != nullptr) gtk_window_set_icon_list(window_, icons);
+  gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   gtk_widget_show(GTK_WIDGET(view_));  // the window itself stays hidden until asked
 

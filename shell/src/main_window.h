@@ -26,7 +26,7 @@ struct Size {
 // works on it.
 class MainWindow {
  public:
-  MainWindow(GtkApplication* app, WebKitWebView* view, GList* icons);
+  MainWindow(GtkApplication* app, WebKitWebView* view);
   ~MainWindow();
   MainWindow(const MainWindow&) = delete;
   MainWindow& operator=(const MainWindow&) = delete;
@@ -36,7 +36,8 @@ class MainWindow {
 
   void register_ops(Bridge& bridge);
 
-  // Shows and raises the window. Returns whether it was the first time.
+  // Shows and raises the window (centred on the screen the first time, unless the page has placed
+  // it). Returns whether it was the first time.
   bool show();
   bool shown() const { return shown_; }
 

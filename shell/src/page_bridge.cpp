@@ -7,8 +7,9 @@ namespace lx {
 
 namespace {
 
-// The script message handler; the bootstrap script and the signal detail below name it too.
+// The script message handlers; the bootstrap script and the signal details below name them too.
 constexpr const char* kHandlerName = "lx";
+constexpr const char* kFirstContentHandlerName = "lxFirstContent";
 
 bool is_own_page(WebKitWebView* view) {
   const char* uri = view != nullptr ? webkit_web_view_get_uri(view) : nullptr;
@@ -38,6 +39,9 @@ PageBridge::PageBridge(const Bridge& bridge, const Settings& settings)
                                                                          nullptr);
   g_signal_connect(manager_, "script-message-with-reply-received::lx", G_CALLBACK(on_message),
                    this);
+  webkit_user_content_manager_register_script_message_handler(manager_, kFirstContentHandlerName);
+  g_signal_connect(manager_, "script-message-received::lxFirstContent",
+                   G_CALLBACK(on_first_content_message), this);
 }
 
 std::string PageBridge::bootstrap_script(const Settings& settings) {
@@ -61,6 +65,20 @@ std::string PageBridge::bootstrap_script(const Settings& settings) {
     settings: info.settings, invoke });
   Object.defineProperty(window, '__LX_SHELL__', { value: shell, enumerable: false,
     writable: false, configurable: false });
+  // The first screen: module scripts have run by DOMContentLoaded; should the root still be empty
+  // then, its first child is awaited. Mutation records arrive while the window is hidden too.
+  const firstContent = window.webkit.messageHandlers.lxFirstContent;
+  document.addEventListener('DOMContentLoaded', () => {
+    const root = document.getElementById('app');
+    if (!root) return;
+    if (root.firstElementChild) return void firstContent.postMessage(null);
+    const watcher = new MutationObserver(() => {
+      if (!root.firstElementChild) return;
+      watcher.disconnect();
+      firstContent.postMessage(null);
+    });
+    watcher.observe(root, { childList: true });
+  }, { once: true });
 })();
 )js";
   const nlohmann::json info = {
@@ -94,6 +112,11 @@ gboolean PageBridge::on_message(WebKitUserContentManager*, JSCValue* message,
     g_object_unref(context);
   });
   return TRUE;
+}
+
+void PageBridge::on_first_content_message(WebKitUserContentManager*, JSCValue*, gpointer self) {
+  auto* me = static_cast<PageBridge*>(self);
+  if (is_own_page(me->view_) && me->on_first_content_) me->on_first_content_();
 }
 
 void PageBridge::deliver_event(const nlohmann::json& event) const {

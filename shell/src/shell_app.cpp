@@ -58,6 +58,7 @@ ShellApp::ShellApp(StartupConfig config, Bridge& bridge, ShellOptions options,
 
 ShellApp::~ShellApp() {
   window_.reset();
+  if (view_ != nullptr) g_object_unref(view_);
   page_.reset();
   if (context_ != nullptr) g_object_unref(context_);
   scheme_.reset();
@@ -74,6 +75,13 @@ int ShellApp::run(const char* program) {
 void ShellApp::on_startup(GApplication* app, gpointer self) {
   auto* me = static_cast<ShellApp*>(self);
   trace_startup("gtk-started");
+  try {
+    // The web process is the longest step of the start: it spawns now, as soon as GTK runs, and
+    // loads the interface while the rest of the shell and the window are put together.
+    me->start_page();
+  } catch (const std::exception& error) {
+    fail_start(std::string("cannot prepare the web view: ") + error.what());
+  }
   try {
     register_updater_facility(me->bridge_);
     register_restart_facility(me->bridge_, app, me->restart_);
@@ -132,22 +140,41 @@ WebKitWebView* ShellApp::create_web_view() {
   return view;
 }
 
-void ShellApp::create_main_window() {
+void ShellApp::start_page() {
   proxy_ = std::make_unique<ServiceProxy>(config_.settings.service_origin,
                                           app_dir(g_get_user_data_dir()) / "cookies.sqlite");
   scheme_ = std::make_unique<SchemeHandler>(*config_.web, *proxy_);
   page_ = std::make_unique<PageBridge>(bridge_, config_.settings);
   context_ = create_web_context();
+  view_ = WEBKIT_WEB_VIEW(g_object_ref_sink(create_web_view()));
+  page_->attach(view_);
+  // The page's requests to the bridge are served by the loop, once every facility is registered.
+  webkit_web_view_load_uri(view_, kStartUri);
+  trace_startup("page-started");
+}
 
-  WebKitWebView* view = create_web_view();
-  page_->attach(view);
-  // Start the page first: the web process spawns while the window is put together. Its requests
-  // to the bridge are served by the loop, after every facility below is registered.
-  webkit_web_view_load_uri(view, kStartUri);
-  GList* icons = load_icons(*config_.icons);
-  window_ = std::make_unique<MainWindow>(app_, view, icons);
-  g_list_free_full(icons, g_object_unref);
+void ShellApp::create_main_window() {
+  window_ = std::make_unique<MainWindow>(app_, view_);
   window_->on_first_map([] { trace_startup("window-mapped"); });
+  // The window appears as soon as the interface's first screen has content; the interface sizes
+  // it afterwards for that screen.
+  page_->on_first_content([this] {
+    trace_startup("first-content");
+    show_if_hidden("window-shown-on-first-content");
+  });
+  // Nothing on the first screen needs the window icons: they are decoded once the loop is idle.
+  g_idle_add_full(
+      G_PRIORITY_LOW,
+      [](gpointer self) {
+        auto* me = static_cast<ShellApp*>(self);
+        if (me->window_) {
+          GList* icons = load_icons(*me->config_.icons);
+          if (icons != nullptr) gtk_window_set_icon_list(me->window_->window(), icons);
+          g_list_free_full(icons, g_object_unref);
+        }
+        return G_SOURCE_REMOVE;
+      },
+      this, nullptr);
 
   register_path_facility(bridge_);
   register_app_info_facility(bridge_, std::to_string(webkit_get_major_version()) + "." +
@@ -157,21 +184,23 @@ void ShellApp::create_main_window() {
                           [this](const nlohmann::json& event) { page_->deliver_event(event); });
   window_->register_ops(bridge_);
 
-  // The page shows the window once it has sized it. Should it never manage to (no interface,
-  // window operations refused), the window still appears.
+  // Should the interface never put content on screen (no interface, a broken build), the window
+  // still appears.
   g_timeout_add(
-      kShowFallbackMs,
+      options_.show_fallback_ms,
       [](gpointer self) {
-        auto* me = static_cast<ShellApp*>(self);
-        if (me->window_ && !me->window_->shown()) {
-          me->window_->show();
-          trace_startup("window-shown-by-fallback");
-        }
+        static_cast<ShellApp*>(self)->show_if_hidden("window-shown-by-fallback");
         return G_SOURCE_REMOVE;
       },
       this);
 
   trace_startup("window-created");
+}
+
+void ShellApp::show_if_hidden(const char* reason) {
+  if (!window_ || window_->shown()) return;
+  window_->show();
+  trace_startup(reason);
 }
 
 gboolean ShellApp::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,

@@ -15,8 +15,13 @@
 
 namespace lx {
 
+// The window shows itself this long after creation if neither the interface's first content nor
+// the page has shown it by then.
+inline constexpr unsigned kShowFallbackMs = 3000;
+
 struct ShellOptions {
-  bool automation = false;  // --automation: controllable by WebKitWebDriver
+  bool automation = false;                      // --automation: controllable by WebKitWebDriver
+  unsigned show_fallback_ms = kShowFallbackMs;  // LX_SHELL_SHOW_FALLBACK_MS
 };
 
 // The GtkApplication (id red.od.urizodiz) and everything that lives on its event loop.
@@ -32,9 +37,6 @@ class ShellApp {
   // Runs the event loop until the window closes or a restart is requested.
   int run(const char* program);
 
-  // The window shows itself this long after creation if the page has not shown it by then.
-  static constexpr guint kShowFallbackMs = 3000;
-
  private:
   static void on_startup(GApplication*, gpointer self);
   static void on_activate(GApplication*, gpointer self);
@@ -45,6 +47,10 @@ class ShellApp {
                                     gpointer self);
   static WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer self);
 
+  // Creates the web context and view and starts loading the interface.
+  void start_page();
+  // Shows the window unless it is already shown; traces `reason` when it shows it.
+  void show_if_hidden(const char* reason);
   void create_main_window();
   WebKitWebContext* create_web_context();
   WebKitWebView* create_web_view();
@@ -55,6 +61,7 @@ class ShellApp {
   RestartRequest& restart_;
   GtkApplication* app_;
   WebKitWebContext* context_ = nullptr;
+  WebKitWebView* view_ = nullptr;  // owned reference; the window holds another
   std::unique_ptr<ServiceProxy> proxy_;
   std::unique_ptr<SchemeHandler> scheme_;
   std::unique_ptr<PageBridge> page_;

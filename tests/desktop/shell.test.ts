@@ -50,6 +50,30 @@ describe('main window', () => {
       await shell.stop()
     }
   })
+
+  it('is shown by the shell as soon as the interface has content', async () => {
+    // The page cannot show the window (its operations are refused) and the fallback is far off:
+    // the shell shows it on the interface root's first content. The page was started before the
+    // window existed.
+    const shell = Child.start(shellBin, [], {
+      ...home.env,
+      LX_SHELL_REFUSE_WINDOW_OPS: '1',
+      LX_SHELL_SHOW_FALLBACK_MS: '600000',
+      LX_SHELL_TRACE_STARTUP: '1',
+    })
+    try {
+      await waitFor('the window to be mapped', 15_000, async () =>
+        shell.text().includes('startup window-mapped') ? true : undefined,
+      )
+      const events = [...shell.text().matchAll(/startup (\S+)/g)].map((match) => match[1])
+      expect(events).toContain('window-shown-on-first-content')
+      expect(events).not.toContain('window-shown-by-fallback')
+      const order = ['page-started', 'window-created', 'first-content', 'window-mapped']
+      expect(events.filter((event) => order.includes(event))).toEqual(order)
+    } finally {
+      await shell.stop()
+    }
+  })
 })
 
 describe('under WebKitWebDriver', () => {
