@@ -41,9 +41,11 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  lx::Log log;
+  // The one clock of the service: the log's stamps and every time the service records.
+  const lx::Clock clock = lx::systemClock();
+  lx::Log log(lx::Log::standardError(), std::chrono::milliseconds(200), clock);
   try {
-    lx::Application app(std::move(commandLine.settings), log);
+    lx::Application app(std::move(commandLine.settings), log, clock);
     app.bind();
     std::thread watcher([&] {
       int signal = 0;

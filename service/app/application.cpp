@@ -16,14 +16,14 @@ namespace lx {
 
 namespace {
 
-std::unique_ptr<store::Database> openStore(const Settings& settings, Log& log) {
+std::unique_ptr<store::Database> openStore(const Settings& settings, Log& log, const Clock& clock) {
   store::preparePrivateDirectory(settings.dataDir);
   // One connection per worker at most, and few: SQLite writes one at a time anyway.
   const std::size_t connections = std::clamp<std::size_t>(settings.threads, 1, 16);
   auto database =
       std::make_unique<store::SqliteDatabase>(settings.dataDir / "service.db", connections);
   auto connection = database->connect();
-  const int applied = store::migrate(*connection, store::serviceMigrations());
+  const int applied = store::migrate(*connection, store::serviceMigrations(), clock());
   if (applied > 0) log.info("store: applied " + std::to_string(applied) + " schema migration(s)");
   return database;
 }
@@ -51,7 +51,7 @@ Application::Application(Settings settings, Log& log, Clock clock)
     : settings_(std::move(settings)),
       log_(log),
       clock_(std::move(clock)),
-      database_(openStore(settings_, log_)),
+      database_(openStore(settings_, log_, clock_)),
       sealingKey_(jwe::RsaKey::loadOrCreate(settings_.dataDir)),
       replayGuard_(*database_),
       sealedBodies_(sealingKey_, replayGuard_, clock_),

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <stdexcept>
 
+#include "common/clock.h"
+
 namespace lx {
 
 namespace {
@@ -25,7 +27,9 @@ void appendHex(std::string& text, unsigned char byte) {
 
 }  // namespace
 
-std::string newId() { return newId(std::chrono::system_clock::now()); }
+// The time in an id only keeps ids roughly in creation order (index locality); it is never read
+// back as a time, so it comes from the system clock rather than the service's clock.
+std::string newId() { return newId(systemClock()()); }
 
 std::string newId(std::chrono::system_clock::time_point now) {
   std::array<unsigned char, 16> bytes{};

@@ -25,8 +25,13 @@ Log::Sink Log::standardError() {
   };
 }
 
-Log::Log(Sink sink, std::chrono::milliseconds flushInterval)
-    : sink_(std::move(sink)), flushInterval_(flushInterval), writer_([this] { run(); }) {}
+Log::Log(Sink sink, std::chrono::milliseconds flushInterval, Clock clock)
+    : sink_(std::move(sink)),
+      flushInterval_(flushInterval),
+      clock_(std::move(clock)),
+      writer_([this] { run(); }) {}
+
+std::string Log::timestamp() const { return formatUtc(clock_()); }
 
 Log::~Log() {
   {
@@ -45,9 +50,9 @@ void Log::write(std::string_view line) {
   if (buffer_.size() >= kSynchronousFlushBytes) drain(lock);
 }
 
-void Log::info(std::string_view text) { write(utcNow() + " INFO " + printable(text)); }
+void Log::info(std::string_view text) { write(timestamp() + " INFO " + printable(text)); }
 
-void Log::error(std::string_view text) { write(utcNow() + " ERROR " + printable(text)); }
+void Log::error(std::string_view text) { write(timestamp() + " ERROR " + printable(text)); }
 
 void Log::flush() {
   std::unique_lock lock(mutex_);

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <thread>
 
+#include "common/clock.h"
+
 namespace lx {
 
 class Log {
@@ -19,8 +21,10 @@ class Log {
 
   static Sink standardError();
 
+  // `clock` stamps the lines: the service's clock, so that a test's moved time shows in its log.
   explicit Log(Sink sink = standardError(),
-               std::chrono::milliseconds flushInterval = std::chrono::milliseconds(200));
+               std::chrono::milliseconds flushInterval = std::chrono::milliseconds(200),
+               Clock clock = systemClock());
   ~Log();
   Log(const Log&) = delete;
   Log& operator=(const Log&) = delete;
@@ -28,6 +32,8 @@ class Log {
   // Appends one line (a trailing newline is added). Never blocks on the sink unless the
   // buffer has grown past its limit, which keeps memory bounded under a flood of requests.
   void write(std::string_view line);
+  // The current time as a line's stamp (stored UTC text).
+  std::string timestamp() const;
   // Timestamped diagnostics: "<time> <level> <text>".
   void info(std::string_view text);
   void error(std::string_view text);
@@ -40,6 +46,7 @@ class Log {
 
   Sink sink_;
   std::chrono::milliseconds flushInterval_;
+  Clock clock_;
   std::mutex mutex_;
   std::mutex sinkMutex_;
   std::condition_variable wake_;

@@ -28,6 +28,28 @@ bool skip(std::string_view text, std::size_t& at, char c) {
 
 }  // namespace
 
+std::optional<Day> parseDay(std::string_view text) {
+  using namespace std::chrono;
+  std::size_t at = 0;
+  const auto y = digits(text, at, 4);
+  if (!y || !skip(text, at, '-')) return std::nullopt;
+  const auto m = digits(text, at, 2);
+  if (!m || !skip(text, at, '-')) return std::nullopt;
+  const auto d = digits(text, at, 2);
+  if (!d || at != text.size()) return std::nullopt;
+  const year_month_day date{year(*y) / static_cast<unsigned>(*m) / static_cast<unsigned>(*d)};
+  if (!date.ok()) return std::nullopt;
+  return sys_days(date);
+}
+
+std::string formatDay(Day day) {
+  const std::chrono::year_month_day date(day);
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(date.year()),
+                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
+  return text;
+}
+
 std::string formatUtc(std::chrono::system_clock::time_point time) {
   using namespace std::chrono;
   const auto millis = duration_cast<milliseconds>(time.time_since_epoch()).count();

@@ -15,6 +15,14 @@ std::string formatUtc(std::chrono::system_clock::time_point time);
 // "+08:00") required. Nothing for any other text or an impossible date.
 std::optional<std::chrono::system_clock::time_point> parseUtc(std::string_view text);
 
-inline std::string utcNow() { return formatUtc(std::chrono::system_clock::now()); }
+// Calendar days ("2024-05-01"), counted in UTC like every stored time.
+using Day = std::chrono::sys_days;
+
+// Exactly "YYYY-MM-DD" naming a real date; nothing for any other text.
+std::optional<Day> parseDay(std::string_view text);
+std::string formatDay(Day day);
+inline Day dayOf(std::chrono::system_clock::time_point time) {
+  return std::chrono::floor<std::chrono::days>(time);
+}
 
 }  // namespace lx

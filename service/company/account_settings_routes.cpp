@@ -42,7 +42,8 @@ http::Reply saveSettings(http::Request& request, Services& services) {
   auth::require(request, "company.manage");
   const auto days = readDays(request.json());
   auto connection = services.database.connect();
-  store::saveSaleWaitReminderDays(*connection, access.tenant->id, days, utcNow());
+  store::saveSaleWaitReminderDays(*connection, access.tenant->id, days,
+                                  formatUtc(services.clock()));
   return answer(days);
 }
 

@@ -4,10 +4,11 @@
 #include <map>
 #include <vector>
 
-#include "game_accounts/account.h"
 #include "attributes/attribute_records.h"
+#include "common/clock.h"
 #include "common/ids.h"
 #include "common/utc_time.h"
+#include "game_accounts/account.h"
 #include "store/attribute_store.h"
 #include "store/catalog_store.h"
 #include "store/game_account_store.h"
@@ -233,7 +234,7 @@ const std::vector<const char*> kNotes = {"号主急出，可小刀", "已核对�
 
 void addDemoAccounts(store::Connection& connection, const std::string& tenantId,
                      const std::string& adminId, const std::string& recoveryId,
-                     const crypto::SecretBox& secrets) {
+                     const crypto::SecretBox& secrets, const std::string& now) {
   store::CatalogStore catalog(connection);
   std::vector<Designed> games;
   for (const auto& game : catalog.games({}, "ORDER BY sort_order", nullptr)) {
@@ -241,7 +242,7 @@ void addDemoAccounts(store::Connection& connection, const std::string& tenantId,
   }
   if (games.empty()) return;
   store::GameAccountStore store(connection, tenantId);
-  const auto start = std::chrono::system_clock::now();
+  const auto start = parseUtc(now).value_or(TimePoint{});
   for (int n = 1; n <= kAccountCount; ++n) {
     const auto& game = games[static_cast<std::size_t>(n) % games.size()];
     const auto createdAt = formatUtc(start - std::chrono::hours(kAccountCount - n));

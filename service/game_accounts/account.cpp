@@ -1,11 +1,11 @@
 #include "game_accounts/account.h"
 
 #include <array>
-#include <charconv>
 #include <chrono>
 #include <utility>
 
 #include "common/money.h"
+#include "common/utc_time.h"
 
 namespace lx::game_accounts {
 
@@ -48,31 +48,6 @@ json money(const std::optional<std::int64_t>& cents) {
 
 json optionalText(const std::optional<std::string>& text) {
   return text ? json(*text) : json(nullptr);
-}
-
-std::optional<std::chrono::sys_days> parseDay(std::string_view text) {
-  if (text.size() < 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
-  int year = 0;
-  unsigned month = 0;
-  unsigned day = 0;
-  const auto read = [&](std::size_t from, std::size_t length, auto& out) {
-    const auto* first = text.data() + from;
-    const auto [last, error] = std::from_chars(first, first + length, out);
-    return error == std::errc() && last == first + length;
-  };
-  if (!read(0, 4, year) || !read(5, 2, month) || !read(8, 2, day)) return std::nullopt;
-  const std::chrono::year_month_day date{std::chrono::year(year), std::chrono::month(month),
-                                         std::chrono::day(day)};
-  if (!date.ok()) return std::nullopt;
-  return std::chrono::sys_days(date);
-}
-
-std::string formatDay(std::chrono::sys_days days) {
-  const std::chrono::year_month_day date(days);
-  char text[16];
-  std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(date.year()),
-                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
-  return text;
 }
 
 constexpr int kRebindCooldownDays = 31;
@@ -129,8 +104,8 @@ const std::vector<std::string_view>& shelfStateTexts() {
 }
 
 std::int64_t rebindCooldownDays(std::string_view rebindAt, std::string_view today) {
-  const auto from = parseDay(rebindAt);
-  const auto now = parseDay(today);
+  const auto from = parseDay(rebindAt.substr(0, 10));
+  const auto now = parseDay(today.substr(0, 10));
   if (!from || !now) return 0;
   const auto left = (*from + std::chrono::days(kRebindCooldownDays) - *now).count();
   return left > 0 ? left : 0;
@@ -140,7 +115,7 @@ std::string passwordContext(const GameAccount& account) {
   return "game-account-password:" + account.tenantId + "/" + account.id;
 }
 
-json toSummaryJson(const GameAccount& account, const Visibility& visibility) {
+json toSummaryJson(const GameAccount& account, const Visibility& visibility, Day today) {
   json record = {
       {"id", account.id},
       {"number", account.number},
@@ -197,18 +172,16 @@ json toSummaryJson(const GameAccount& account, const Visibility& visibility) {
   };
   if (visibility.cost) record["costPrice"] = money(account.costPrice);
   if (account.rebindAt) {
-    const auto today =
-        formatDay(std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now()));
-    record["rebindCooldownDays"] = rebindCooldownDays(*account.rebindAt, today);
-    if (const auto from = parseDay(*account.rebindAt)) {
+    record["rebindCooldownDays"] = rebindCooldownDays(*account.rebindAt, formatDay(today));
+    if (const auto from = parseDay(std::string_view(*account.rebindAt).substr(0, 10))) {
       record["rebindCooldownUntil"] = formatDay(*from + std::chrono::days(kRebindCooldownDays));
     }
   }
   return record;
 }
 
-json toJson(const GameAccount& account, const Visibility& visibility) {
-  json record = toSummaryJson(account, visibility);
+json toJson(const GameAccount& account, const Visibility& visibility, Day today) {
+  json record = toSummaryJson(account, visibility, today);
   record["productDescription"] = account.productDescription;
   record["gameAttributes"] = account.gameAttributes;
   return record;

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/utc_time.h"
+
 namespace lx::game_accounts {
 
 enum class SaleStatus { Unlisted, Listed, Selling, Sold, AfterSale };
@@ -106,10 +108,10 @@ inline constexpr std::string_view kHiddenLogin = "***";
 inline constexpr std::string_view kRecoveryOpen = "回收中";
 
 // The whole record as answered (detail, create, update). The password never appears, only
-// `hasPassword`; cost values only with `visibility.cost`.
-nlohmann::json toJson(const GameAccount& account, const Visibility& visibility);
+// `hasPassword`; cost values only with `visibility.cost`. `today` counts the rebind cooldown.
+nlohmann::json toJson(const GameAccount& account, const Visibility& visibility, Day today);
 // A list row: the record without the product description and the attribute values.
-nlohmann::json toSummaryJson(const GameAccount& account, const Visibility& visibility);
+nlohmann::json toSummaryJson(const GameAccount& account, const Visibility& visibility, Day today);
 
 // Days left of the monthly rebind cooldown (31 days after `rebindAt`) on `today` (YYYY-MM-DD).
 std::int64_t rebindCooldownDays(std::string_view rebindAt, std::string_view today);

@@ -6,6 +6,7 @@
 
 #include "common/money.h"
 #include "common/text.h"
+#include "common/utc_time.h"
 #include "http/api_error.h"
 #include "http/list_query.h"
 
@@ -48,33 +49,15 @@ void addRange(Conditions& conditions, const http::Request& request, std::string_
   if (high) conditions.add(std::string(column) + " <= ?", {*high});
 }
 
-bool isDay(std::string_view text) { return text.size() == 10 && text[4] == '-' && text[7] == '-'; }
-
-std::string dayAfter(std::string_view day) {
-  const auto parts = [&](std::size_t from, std::size_t length) {
-    return std::stoi(std::string(day.substr(from, length)));
-  };
-  const std::chrono::year_month_day date{std::chrono::year(parts(0, 4)),
-                                         std::chrono::month(static_cast<unsigned>(parts(5, 2))),
-                                         std::chrono::day(static_cast<unsigned>(parts(8, 2)))};
-  if (!date.ok()) throw http::ApiError::validation("创建时间格式不正确");
-  const std::chrono::year_month_day next(std::chrono::sys_days(date) + std::chrono::days(1));
-  char text[16];
-  std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(next.year()),
-                static_cast<unsigned>(next.month()), static_cast<unsigned>(next.day()));
-  return text;
+// The day after a "YYYY-MM-DD" day; 400 for text that is not a real date.
+std::string dayAfter(std::string_view text) {
+  const auto day = parseDay(text);
+  if (!day) throw http::ApiError::validation("创建时间格式不正确");
+  return formatDay(*day + std::chrono::days(1));
 }
 
 std::string daysBefore(std::string_view today, int days) {
-  const std::chrono::year_month_day date{
-      std::chrono::year(std::stoi(std::string(today.substr(0, 4)))),
-      std::chrono::month(static_cast<unsigned>(std::stoi(std::string(today.substr(5, 2))))),
-      std::chrono::day(static_cast<unsigned>(std::stoi(std::string(today.substr(8, 2)))))};
-  const std::chrono::year_month_day earlier(std::chrono::sys_days(date) - std::chrono::days(days));
-  char text[16];
-  std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(earlier.year()),
-                static_cast<unsigned>(earlier.month()), static_cast<unsigned>(earlier.day()));
-  return text;
+  return formatDay(parseDay(today).value_or(Day{}) - std::chrono::days(days));
 }
 
 // `createdFrom`/`createdTo`: a whole day (YYYY-MM-DD, inclusive) or an ISO timestamp.
@@ -83,7 +66,7 @@ void addCreatedRange(Conditions& conditions, const http::Request& request) {
     conditions.add("a.created_at >= ?", {*from});
   }
   if (const auto to = present(request, "createdTo")) {
-    if (isDay(*to)) {
+    if (to->size() == 10) {
       conditions.add("a.created_at < ?", {dayAfter(*to)});
     } else {
       conditions.add("a.created_at <= ?", {*to});

@@ -51,7 +51,7 @@ http::ApiError versionConflict() {
   return http::ApiError(409, "VERSION_CONFLICT", "账号已被他人修改，请刷新后重试");
 }
 
-std::string today() { return utcNow().substr(0, 10); }
+std::string today(const Services& services) { return formatDay(dayOf(services.clock())); }
 
 http::Reply listAccounts(http::Request& request, Services& services) {
   const auto caller = reader(request);
@@ -59,15 +59,17 @@ http::Reply listAccounts(http::Request& request, Services& services) {
   auto connection = services.database.connect();
   store::Transaction snapshot(*connection, store::TransactionMode::Read);
   GameAccountStore store(*connection, caller.tenantId);
-  const auto query = readAccountList(request, store, caller.visibility, today());
+  const auto query = readAccountList(request, store, caller.visibility, today(services));
   const auto rows = store.list(query.conditions, query.orderBy, &query.page);
-  const auto totals = query.summary ? store.summaryTotals(*query.summary, utcNow())
-                                    : store.totals(query.conditions, utcNow());
+  const auto totals = query.summary
+                          ? store.summaryTotals(*query.summary, formatUtc(services.clock()))
+                          : store.totals(query.conditions, formatUtc(services.clock()));
   snapshot.commit();
   std::int64_t total = 0;
   for (const auto& [state, count] : totals.byShelfState) total += count;
   json items = json::array();
-  for (const auto& row : rows) items.push_back(toSummaryJson(row, caller.visibility));
+  for (const auto& row : rows)
+    items.push_back(toSummaryJson(row, caller.visibility, dayOf(services.clock())));
   auto answer = http::listAnswer(std::move(items), total);
   addFigures(answer, totals, caller.visibility);
   return http::Reply::json(answer);
@@ -78,9 +80,10 @@ http::Reply getAccount(http::Request& request, Services& services) {
   auto connection = services.database.connect();
   const auto account = GameAccountStore(*connection, caller.tenantId).find(request.param("id"));
   if (!account) throw accountNotFound();
-  return http::Reply::json({{"account", toJson(*account, caller.visibility)},
-                            {"listings", json::array()},
-                            {"screenshots", json::array()}});
+  return http::Reply::json(
+      {{"account", toJson(*account, caller.visibility, dayOf(services.clock()))},
+       {"listings", json::array()},
+       {"screenshots", json::array()}});
 }
 
 // The game, account type and server must come from the catalogue, the server of that game;
@@ -123,7 +126,7 @@ http::Reply createAccount(http::Request& request, Services& services) {
   const auto visibility = visibilityOf(access);
   const auto opened = services.sealedBodies.open(request);
   const http::JsonBody body(opened);
-  const IdempotentCall call(request, access.tenant->id, access.user.id, opened);
+  const IdempotentCall call(request, access.tenant->id, access.user.id, opened, services.clock());
 
   auto connection = services.database.connect();
   store::Transaction transaction(*connection);
@@ -132,7 +135,7 @@ http::Reply createAccount(http::Request& request, Services& services) {
   account.id = newId();
   account.tenantId = access.tenant->id;
   account.createdBy = access.user.id;
-  account.createdAt = account.updatedAt = utcNow();
+  account.createdAt = account.updatedAt = formatUtc(services.clock());
   const auto password = applyForm(account, body, {true, visibility.cost});
   checkCatalogue(*connection, account);
   if (password) account.passwordSealed = services.secrets.seal(*password, passwordContext(account));
@@ -141,7 +144,7 @@ http::Reply createAccount(http::Request& request, Services& services) {
   account.number = store.nextNumber();
   store.insert(account);
   const auto saved = store.find(account.id);
-  const auto answer = toJson(*saved, visibility);
+  const auto answer = toJson(*saved, visibility, dayOf(services.clock()));
   call.remember(*connection, answer, 201);
   transaction.commit();
   return http::Reply::json(answer, 201);
@@ -153,7 +156,7 @@ http::Reply updateAccount(http::Request& request, Services& services) {
   const auto visibility = visibilityOf(access);
   const auto opened = services.sealedBodies.open(request);
   const http::JsonBody body(opened);
-  const IdempotentCall call(request, access.tenant->id, access.user.id, opened);
+  const IdempotentCall call(request, access.tenant->id, access.user.id, opened, services.clock());
 
   auto connection = services.database.connect();
   store::Transaction transaction(*connection);
@@ -184,12 +187,12 @@ http::Reply updateAccount(http::Request& request, Services& services) {
   if (password)
     account->passwordSealed = services.secrets.seal(*password, passwordContext(*account));
   account->version = expectedVersion + 1;
-  account->updatedAt = utcNow();
+  account->updatedAt = formatUtc(services.clock());
   if (!store.update(*account, expectedVersion)) throw versionConflict();
   const auto after = store.find(account->id);
   recordChanges(*connection, before, *after, password.has_value(),
                 {"manual", "", access.user.id, account->updatedAt});
-  const auto answer = toJson(*after, visibility);
+  const auto answer = toJson(*after, visibility, dayOf(services.clock()));
   call.remember(*connection, answer, 200);
   transaction.commit();
   return http::Reply::json(answer);
@@ -206,7 +209,7 @@ http::Reply revealPassword(http::Request& request, Services& services) {
   const auto password = services.secrets.open(*account->passwordSealed, passwordContext(*account));
   if (!password) throw http::ApiError(500, "SECRET_UNREADABLE", "游戏密码无法解密，请联系管理员");
   store::recordCredentialReveal(*connection, access.tenant->id, account->id, access.user.id,
-                                utcNow());
+                                formatUtc(services.clock()));
   transaction.commit();
   return http::Reply::json({{"password", *password}});
 }
@@ -226,13 +229,13 @@ http::Reply runAction(http::Request& request, Services& services) {
   const auto expectedVersion = account->version;
   applyAction(*account, *action, body);
   account->version = expectedVersion + 1;
-  account->updatedAt = utcNow();
+  account->updatedAt = formatUtc(services.clock());
   if (!store.update(*account, expectedVersion)) throw versionConflict();
   const auto after = store.find(account->id);
   const auto reason = body.is_object() ? http::JsonBody(body).text("reason") : std::nullopt;
   recordChanges(*connection, before, *after, false,
                 {"action", reason.value_or(""), access.user.id, account->updatedAt});
-  const auto answer = toJson(*after, visibilityOf(access));
+  const auto answer = toJson(*after, visibilityOf(access), dayOf(services.clock()));
   transaction.commit();
   return http::Reply::json(answer);
 }
@@ -280,7 +283,7 @@ http::Reply batchChange(http::Request& request, Services& services) {
   }
 
   json results = json::array();
-  const auto now = utcNow();
+  const auto now = formatUtc(services.clock());
   for (const auto& target : targets) {
     auto account = store.find(target.id);
     if (!account) {

@@ -14,12 +14,13 @@ constexpr std::size_t kMaxKeyLength = 128;
 // How long a succeeded answer is replayed; older records are dropped on the next write.
 constexpr std::chrono::hours kKeptFor{24};
 
-std::string keptSince() { return formatUtc(std::chrono::system_clock::now() - kKeptFor); }
+std::string keptSince(TimePoint now) { return formatUtc(now - kKeptFor); }
 
 }  // namespace
 
 IdempotentCall::IdempotentCall(const http::Request& request, std::string tenantId,
-                               std::string userId, const nlohmann::json& body) {
+                               std::string userId, const nlohmann::json& body, TimePoint now)
+    : now_(now) {
   const auto key = request.header("Idempotency-Key");
   if (!key || key->empty()) return;
   if (key->size() > kMaxKeyLength) throw http::ApiError::validation("幂等键过长");
@@ -30,7 +31,7 @@ IdempotentCall::IdempotentCall(const http::Request& request, std::string tenantI
 
 std::optional<http::Reply> IdempotentCall::replay(store::Connection& connection) const {
   if (!scope_) return std::nullopt;
-  const auto stored = store::IdempotencyStore(connection).find(*scope_, keptSince());
+  const auto stored = store::IdempotencyStore(connection).find(*scope_, keptSince(now_));
   if (!stored) return std::nullopt;
   if (stored->bodyHash != bodyHash_) {
     throw http::ApiError(409, "IDEMPOTENCY_KEY_REUSED", "该请求已处理，请刷新后查看");
@@ -42,7 +43,7 @@ void IdempotentCall::remember(store::Connection& connection, const nlohmann::jso
                               int status) const {
   if (!scope_) return;
   store::IdempotencyStore(connection)
-      .save(*scope_, {bodyHash_, status, answer.dump()}, utcNow(), keptSince());
+      .save(*scope_, {bodyHash_, status, answer.dump()}, formatUtc(now_), keptSince(now_));
 }
 
 }  // namespace lx::game_accounts

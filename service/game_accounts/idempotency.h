@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "common/clock.h"
 #include "http/reply.h"
 #include "http/request.h"
 #include "store/idempotency_store.h"
@@ -18,9 +19,9 @@ namespace lx::game_accounts {
 
 class IdempotentCall {
  public:
-  // `body`: the opened request body (only its SHA-256 is kept).
+  // `body`: the opened request body (only its SHA-256 is kept); `now`: the time of the call.
   IdempotentCall(const http::Request& request, std::string tenantId, std::string userId,
-                 const nlohmann::json& body);
+                 const nlohmann::json& body, TimePoint now);
 
   // The stored answer of an earlier success; 409 IDEMPOTENCY_KEY_REUSED for another body.
   std::optional<http::Reply> replay(store::Connection& connection) const;
@@ -29,6 +30,7 @@ class IdempotentCall {
  private:
   std::optional<store::IdempotencyScope> scope_;
   std::string bodyHash_;
+  TimePoint now_;
 };
 
 }  // namespace lx::game_accounts

@@ -22,6 +22,7 @@ namespace lx::http {
 
 namespace {
 
+// Request latency is a duration: measured on the monotonic clock, not the service's clock.
 using Clock = std::chrono::steady_clock;
 using Routing = httplib::Server::HandlerResponse;
 
@@ -339,7 +340,7 @@ struct HttpServer::Impl {
     if (bytes.empty()) bytes = std::to_string(res.body.size());
     char duration[32];
     std::snprintf(duration, sizeof duration, "%.2fms", millis);
-    std::string line = utcNow();
+    std::string line = log.timestamp();
     line += ' ';
     line += res.get_header_value(kRequestIdHeader);
     line += ' ';

@@ -114,7 +114,7 @@ http::Reply createGame(http::Request& request, Services& services) {
   Game game;
   game.id = newId();
   applyGame(game, body, true);
-  const auto now = utcNow();
+  const auto now = formatUtc(services.clock());
   auto connection = services.database.connect();
   store::Transaction transaction(*connection);
   CatalogStore catalog(*connection);
@@ -135,7 +135,7 @@ http::Reply updateGame(http::Request& request, Services& services) {
   if (!game) throw gameNotFound();
   applyGame(*game, body, false);
   settleGameCode(catalog, *game);
-  catalog.updateGame(*game, utcNow());
+  catalog.updateGame(*game, formatUtc(services.clock()));
   auto stored = catalog.game(game->id);
   transaction.commit();
   return http::Reply::json(toJson(*stored));
@@ -247,7 +247,7 @@ http::Reply createServer(http::Request& request, Services& services) {
   store::Transaction transaction(*connection);
   CatalogStore catalog(*connection);
   checkServer(catalog, server, std::nullopt);
-  catalog.insertServer(server, utcNow());
+  catalog.insertServer(server, formatUtc(services.clock()));
   transaction.commit();
   return http::Reply::json(toJson(server), 201);
 }
@@ -263,7 +263,7 @@ http::Reply updateServer(http::Request& request, Services& services) {
   GameServer server = *before;
   applyServer(server, body, false);
   checkServer(catalog, server, before);
-  catalog.updateServer(server, utcNow());
+  catalog.updateServer(server, formatUtc(services.clock()));
   transaction.commit();
   return http::Reply::json(toJson(server));
 }

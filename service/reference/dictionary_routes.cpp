@@ -96,7 +96,7 @@ http::Reply createItem(http::Request& request, Services& services) {
   DictionaryStore dictionary(*connection, tenantId);
   // Deleted items keep their identifier, so that old links never point at a new item.
   if (dictionary.find(item.id)) throw http::ApiError::conflict("标识已存在");
-  dictionary.insert(item, utcNow());
+  dictionary.insert(item, formatUtc(services.clock()));
   transaction.commit();
   return http::Reply::json(toJson(item), 201);
 }
@@ -118,7 +118,7 @@ http::Reply updateItem(http::Request& request, Services& services) {
   if (body.has("label")) item->label = requiredText(body, "label", "名称", 80);
   item->enabled = body.flag("enabled").value_or(item->enabled);
   item->sortOrder = body.integer("sortOrder").value_or(item->sortOrder);
-  dictionary.update(*item, utcNow());
+  dictionary.update(*item, formatUtc(services.clock()));
   transaction.commit();
   return http::Reply::json(toJson(*item));
 }
@@ -130,7 +130,7 @@ http::Reply deleteItem(http::Request& request, Services& services) {
   DictionaryStore dictionary(*connection, tenantId);
   const auto item = dictionary.find(request.param("id"));
   if (!item || item->deletedAt) throw itemNotFound();
-  dictionary.markDeleted(item->id, utcNow());
+  dictionary.markDeleted(item->id, formatUtc(services.clock()));
   transaction.commit();
   return http::Reply::noContent();
 }

@@ -95,7 +95,7 @@ http::Reply createDepartment(http::Request& request, Services& services) {
   store::Transaction transaction(*connection);
   OrganizationStore organization(*connection, tenantId);
   checkParent(organization, department);
-  organization.insertDepartment(department, utcNow());
+  organization.insertDepartment(department, formatUtc(services.clock()));
   transaction.commit();
   return http::Reply::json(toJson(department), 201);
 }
@@ -110,7 +110,7 @@ http::Reply updateDepartment(http::Request& request, Services& services) {
   if (!department) throw departmentNotFound();
   applyDepartment(*department, body, false);
   checkParent(organization, *department);
-  organization.updateDepartment(*department, utcNow());
+  organization.updateDepartment(*department, formatUtc(services.clock()));
   transaction.commit();
   return http::Reply::json(toJson(*department));
 }
@@ -122,7 +122,7 @@ http::Reply deleteDepartment(http::Request& request, Services& services) {
   OrganizationStore organization(*connection, tenantId);
   const auto department = organization.department(request.param("id"));
   if (!department) throw departmentNotFound();
-  organization.deleteDepartment(*department, utcNow());
+  organization.deleteDepartment(*department, formatUtc(services.clock()));
   transaction.commit();
   return http::Reply::noContent();
 }
@@ -224,7 +224,7 @@ http::Reply getEmployee(http::Request& request, Services& services) {
 http::Reply createEmployee(http::Request& request, Services& services) {
   const auto tenantId = employeeManagerTenant(request);
   const auto input = readEmployee(http::JsonBody(request.json()), true);
-  const auto now = utcNow();
+  const auto now = formatUtc(services.clock());
   auto user = users::newUser(*input.username, services.passwords.hash(*input.password), now);
   user.displayName = *input.name;
   user.avatar = input.avatar.value_or("");
@@ -252,7 +252,7 @@ http::Reply updateEmployee(http::Request& request, Services& services) {
   // Hashing takes a while: never inside the writing transaction.
   std::optional<std::string> passwordHash;
   if (input.password) passwordHash = services.passwords.hash(*input.password);
-  const auto now = utcNow();
+  const auto now = formatUtc(services.clock());
 
   auto connection = services.database.connect();
   store::Transaction transaction(*connection);
@@ -291,7 +291,7 @@ http::Reply deleteEmployee(http::Request& request, Services& services) {
   store::Transaction transaction(*connection);
   OrganizationStore organization(*connection, tenantId);
   if (!organization.employee(request.param("id"))) throw employeeNotFound();
-  organization.removeEmployee(request.param("id"), utcNow());
+  organization.removeEmployee(request.param("id"), formatUtc(services.clock()));
   transaction.commit();
   return http::Reply::noContent();
 }

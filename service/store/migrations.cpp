@@ -20,7 +20,7 @@ void checkNumbering(std::span<const Migration> migrations) {
 
 }  // namespace
 
-int migrate(Connection& connection, std::span<const Migration> migrations) {
+int migrate(Connection& connection, std::span<const Migration> migrations, TimePoint now) {
   checkNumbering(migrations);
   connection.executeScript(
       "CREATE TABLE IF NOT EXISTS schema_migrations ("
@@ -38,6 +38,7 @@ int migrate(Connection& connection, std::span<const Migration> migrations) {
     }
   }
 
+  const std::string appliedAt = formatUtc(now);
   int applied = 0;
   for (const auto& migration : migrations) {
     // The write transaction holds the store's write lock, so two services starting on the
@@ -47,7 +48,7 @@ int migrate(Connection& connection, std::span<const Migration> migrations) {
     if (known.bind(migration.version).next()) continue;
     connection.executeScript(migration.sql);
     connection.execute("INSERT INTO schema_migrations (version, name, applied_at) VALUES (?, ?, ?)",
-                       migration.version, migration.name, utcNow());
+                       migration.version, migration.name, appliedAt);
     transaction.commit();
     ++applied;
   }

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/clock.h"
 #include "store/database.h"
 
 namespace lx::store {
@@ -19,8 +20,9 @@ struct Migration {
 // The service's schema, oldest first.
 std::span<const Migration> serviceMigrations();
 
-// Applies every migration that the store has not recorded yet and returns how many ran.
-// Throws StoreError when the store was written by a newer service (an unknown version).
-int migrate(Connection& connection, std::span<const Migration> migrations);
+// Applies every migration that the store has not recorded yet and returns how many ran; `now`
+// is recorded as the time each was applied. Throws StoreError when the store was written by a
+// newer service (an unknown version).
+int migrate(Connection& connection, std::span<const Migration> migrations, TimePoint now);
 
 }  // namespace lx::store

@@ -43,7 +43,7 @@ class AuthHttpTest : public ::testing::Test {
     settings_.allowedOrigins = {"https://shop.example.com"};
     settings_.demo = demo;
     settings_.demoPassword = demo ? kPassword : "";
-    app_ = std::make_unique<Application>(settings_, log_.log(), [this] { return now(); });
+    app_ = std::make_unique<Application>(settings_, log_.log(), clock_.clock());
     // A business call, to see what the sign-in checks let through.
     app_->router().get("/api/v1/test/business/{key}", [](http::Request& request) {
       const auto& access = auth::require(request, request.param("key"));
@@ -53,7 +53,7 @@ class AuthHttpTest : public ::testing::Test {
     serving_ = std::make_unique<testing::Serving<Application>>(*app_);
   }
 
-  TimePoint now() const { return std::chrono::system_clock::now() + offset_.load(); }
+  TimePoint now() const { return clock_.now(); }
   std::int64_t nowSeconds() const {
     return std::chrono::duration_cast<std::chrono::seconds>(now().time_since_epoch()).count();
   }
@@ -90,7 +90,7 @@ class AuthHttpTest : public ::testing::Test {
   testing::TempDir dir_;
   testing::CapturedLog log_;
   Settings settings_;
-  std::atomic<std::chrono::seconds> offset_{std::chrono::seconds(0)};
+  ManualClock clock_;
   std::unique_ptr<Application> app_;
   int port_ = 0;
   std::unique_ptr<testing::Serving<Application>> serving_;
@@ -187,10 +187,10 @@ TEST_F(AuthHttpTest, WrongCredentialsAndDisabledAccountsAreRefused) {
   expectError(web.login("Li.si", kPassword), 401, "INVALID_CREDENTIALS");  // names are exact
 
   auto connection = app_->database().connect();
-  store::TenantStore(*connection).setEnabled(shop, false, utcNow());
+  store::TenantStore(*connection).setEnabled(shop, false, testing::appNow(*app_));
   expectError(web.login("li.si", kPassword), 403, "TENANT_DISABLED");
-  store::TenantStore(*connection).setEnabled(shop, true, utcNow());
-  store::UserStore(*connection).setEnabled(li, false, utcNow());
+  store::TenantStore(*connection).setEnabled(shop, true, testing::appNow(*app_));
+  store::UserStore(*connection).setEnabled(li, false, testing::appNow(*app_));
   expectError(web.login("li.si", kPassword), 403, "ACCOUNT_DISABLED");
   EXPECT_EQ(web.cookies.count("lx_session"), 0u);
 
@@ -211,13 +211,14 @@ TEST_F(AuthHttpTest, ARefusedWorkspaceStillListsWorkspaces) {
               "没有权限执行此操作");
 
   auto connection = app_->database().connect();
-  store::TenantStore(*connection).setEnabled(shop, false, utcNow());
+  store::TenantStore(*connection).setEnabled(shop, false, testing::appNow(*app_));
   expectError(web.get("/api/v1/auth/me"), 403, "TENANT_DISABLED");
   expectError(web.get("/api/v1/test/business/account.void"), 403, "TENANT_DISABLED");
   EXPECT_EQ(bodyOf(web.get("/api/v1/auth/workspaces"))["items"], json::array());
 
-  store::TenantStore(*connection).setEnabled(shop, true, utcNow());
-  store::MembershipStore(*connection).setTenantMemberEnabled(shop, wang, false, utcNow());
+  store::TenantStore(*connection).setEnabled(shop, true, testing::appNow(*app_));
+  store::MembershipStore(*connection)
+      .setTenantMemberEnabled(shop, wang, false, testing::appNow(*app_));
   expectError(web.get("/api/v1/auth/me"), 403, "WORKSPACE_FORBIDDEN");
   EXPECT_EQ(web.get("/api/v1/auth/workspaces")->status, 200);
 
@@ -234,12 +235,12 @@ TEST_F(AuthHttpTest, SessionsSlideAndExpire) {
   Browser web = browser();
   ASSERT_EQ(web.login("zhao.liu", kPassword)->status, 200);
   using std::chrono::hours;
-  offset_ = hours(24 * 29);
+  clock_.advance(hours(24 * 29));
   EXPECT_EQ(web.get("/api/v1/auth/me")->status, 200);
   EXPECT_EQ(web.lastSetCookies.size(), 1u);  // the renewed session cookie
-  offset_ = hours(24 * 58);
+  clock_.advance(hours(24 * 29));
   EXPECT_EQ(web.get("/api/v1/auth/me")->status, 200);
-  offset_ = hours(24 * 89);
+  clock_.advance(hours(24 * 31));
   expectError(web.get("/api/v1/auth/me"), 401, "UNAUTHENTICATED");
 }
 

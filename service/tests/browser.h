@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "common/clock.h"
 #include "tests/sealing.h"
 
 namespace lx::testing {
@@ -58,6 +59,23 @@ class Browser {
     return remember(client.Post(path.c_str(), headers(), "", "application/json"));
   }
 
+  // Any method with a body sent as is (malformed JSON included).
+  httplib::Result sendRaw(const std::string& method, const std::string& path,
+                          const std::string& body) {
+    auto client = connect();
+    if (method == "GET") return remember(client.Get(path.c_str(), headers()));
+    if (method == "DELETE") {
+      return remember(client.Delete(path.c_str(), headers(), body, "application/json"));
+    }
+    if (method == "PATCH") {
+      return remember(client.Patch(path.c_str(), headers(), body, "application/json"));
+    }
+    if (method == "PUT") {
+      return remember(client.Put(path.c_str(), headers(), body, "application/json"));
+    }
+    return remember(client.Post(path.c_str(), headers(), body, "application/json"));
+  }
+
   httplib::Result postSealed(const std::string& path, const nlohmann::json& body) {
     return sendSealed("POST", path, body);
   }
@@ -84,10 +102,11 @@ class Browser {
     const auto key = publicKeyFromJwk(jwk);
     SealHeader header;
     header.kid = jwk.at("kid").get<std::string>();
-    header.iat = nowSeconds_ ? nowSeconds_()
-                             : std::chrono::duration_cast<std::chrono::seconds>(
-                                   std::chrono::system_clock::now().time_since_epoch())
-                                   .count();
+    header.iat =
+        nowSeconds_
+            ? nowSeconds_()
+            : std::chrono::duration_cast<std::chrono::seconds>(systemClock()().time_since_epoch())
+                  .count();
     auto client = connect();
     const auto sealed = seal(key.get(), header, body.dump());
     if (method == "PATCH") {

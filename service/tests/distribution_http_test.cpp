@@ -73,8 +73,8 @@ class DistributionHttpTest : public ::testing::Test {
   void SetUp() override {
     settings_ = testing::applicationSettings(dir_);
     // A fixed clock, so that the bounds of a scheduled push are exact.
-    now_ = std::chrono::time_point_cast<std::chrono::seconds>(std::chrono::system_clock::now());
-    app_ = std::make_unique<Application>(settings_, log_.log(), [this] { return now_; });
+    now_ = clock_.now();
+    app_ = std::make_unique<Application>(settings_, log_.log(), clock_.clock());
     port_ = app_->bind();
     serving_ = std::make_unique<testing::Serving<Application>>(*app_);
     tenantA_ = testing::seedTenant(*app_, "甲商行");
@@ -90,7 +90,7 @@ class DistributionHttpTest : public ::testing::Test {
     {
       auto connection = app_->database().connect();
       store::MembershipStore(*connection)
-          .insertRole({roleId, tenantA_, username, "", true, 0, keys}, utcNow());
+          .insertRole({roleId, tenantA_, username, "", true, 0, keys}, testing::appNow(*app_));
     }
     testing::seedMember(*app_, tenantA_, userId, false, {roleId});
   }
@@ -109,7 +109,7 @@ class DistributionHttpTest : public ::testing::Test {
     a.health = health;
     a.recoveryStatus = recovery;
     a.createdBy = "seed";
-    a.createdAt = a.updatedAt = utcNow();
+    a.createdAt = a.updatedAt = testing::appNow(*app_);
     store.insert(a);
     return a;
   }
@@ -132,6 +132,7 @@ class DistributionHttpTest : public ::testing::Test {
   testing::TempDir dir_;
   testing::CapturedLog log_;
   Settings settings_;
+  ManualClock clock_;
   TimePoint now_;
   std::unique_ptr<Application> app_;
   int port_ = 0;

@@ -76,7 +76,7 @@ class AccountsHttpTest : public ::testing::Test {
     game.code = code;
     game.name = name;
     game.accountTypes = json::array({{{"code", "T1"}, {"name", "官服"}, {"enabled", true}}});
-    store::CatalogStore(*connection).insertGame(game, utcNow());
+    store::CatalogStore(*connection).insertGame(game, testing::appNow(*app_));
     attributes::AttributeDefinition definition;
     definition.id = definitionId;
     definition.gameId = game.id;
@@ -100,8 +100,8 @@ class AccountsHttpTest : public ::testing::Test {
                            true,
                            0,
                            {"platform.attributes.view", "platform.attributes.manage"}};
-    memberships.insertRole(role, utcNow());
-    memberships.addPlatformMember(id, role.id, utcNow());
+    memberships.insertRole(role, testing::appNow(*app_));
+    memberships.addPlatformMember(id, role.id, testing::appNow(*app_));
   }
 
   Browser signedIn(const std::string& username) {
@@ -419,7 +419,7 @@ TEST_F(AccountsHttpTest, AttributeDesignIsTheOperatorsAndKeepsItsRules) {
 
   auto connection = app_->database().connect();
   store::PlatformSettingsStore(*connection)
-      .set(store::PlatformSettingsStore::kCatalogLocked, true, utcNow());
+      .set(store::PlatformSettingsStore::kCatalogLocked, true, testing::appNow(*app_));
   expectError(operatorBrowser.post(base + "groups", {{"name", "锁定时"}}), 403);
 }
 

@@ -52,7 +52,7 @@ class OpenerTest : public ::testing::Test {
         guard_(database_),
         opener_(key_, guard_, [this] { return now_; }) {
     auto connection = database_.connect();
-    store::migrate(*connection, store::serviceMigrations());
+    store::migrate(*connection, store::serviceMigrations(), testing::kFixedTime);
   }
 
   std::int64_t nowSeconds() const {

@@ -56,8 +56,8 @@ class LookupsHttpTest : public ::testing::Test {
                            true,
                            0,
                            {"platform.catalog.view", "platform.catalog.manage"}};
-    memberships.insertRole(role, utcNow());
-    memberships.addPlatformMember(catalog, role.id, utcNow());
+    memberships.insertRole(role, testing::appNow(*app_));
+    memberships.addPlatformMember(catalog, role.id, testing::appNow(*app_));
   }
 
   std::string tenant(const std::string& name) { return seedTenant(*app_, name); }
@@ -72,7 +72,7 @@ class LookupsHttpTest : public ::testing::Test {
   void lockCatalogue(bool locked) {
     auto connection = app_->database().connect();
     store::PlatformSettingsStore(*connection)
-        .set(store::PlatformSettingsStore::kCatalogLocked, locked, utcNow());
+        .set(store::PlatformSettingsStore::kCatalogLocked, locked, testing::appNow(*app_));
   }
 
   Browser signedIn(const std::string& username) {

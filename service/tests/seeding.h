@@ -22,9 +22,9 @@ inline std::string seedTenant(Application& app, const std::string& name,
   auto connection = app.database().connect();
   tenants::Company company;
   company.name = name;
-  const auto created = tenants::createTenant(*connection, name, company, utcNow());
+  const auto created = tenants::createTenant(*connection, name, company, appNow(app));
   if (mode != tenants::Mode::Normal) {
-    store::TenantStore(*connection).setMode(created.id, mode, utcNow());
+    store::TenantStore(*connection).setMode(created.id, mode, appNow(app));
   }
   return created.id;
 }
@@ -33,7 +33,7 @@ inline std::string seedTenant(Application& app, const std::string& name,
 inline std::string seedUser(Application& app, const std::string& username) {
   auto connection = app.database().connect();
   const auto account =
-      users::newUser(username, app.services().passwords.hash(kSeedPassword), utcNow());
+      users::newUser(username, app.services().passwords.hash(kSeedPassword), appNow(app));
   users::addUser(*connection, account);
   return account.id;
 }
@@ -42,7 +42,7 @@ inline void seedMember(Application& app, const std::string& tenantId, const std:
                        bool isAdmin, std::vector<std::string> roles = {}) {
   auto connection = app.database().connect();
   store::MembershipStore(*connection)
-      .addTenantMember({tenantId, userId, isAdmin, true, std::move(roles)}, utcNow());
+      .addTenantMember({tenantId, userId, isAdmin, true, std::move(roles)}, appNow(app));
 }
 
 }  // namespace lx::testing

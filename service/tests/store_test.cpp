@@ -31,9 +31,9 @@ TEST(StoreTest, MigrationsRunOnceAndDataSurvivesReopening) {
   {
     SqliteDatabase database(file, 2);
     auto connection = database.connect();
-    EXPECT_EQ(migrate(*connection, serviceMigrations()),
+    EXPECT_EQ(migrate(*connection, serviceMigrations(), testing::kFixedTime),
               static_cast<int>(serviceMigrations().size()));
-    EXPECT_EQ(migrate(*connection, serviceMigrations()), 0);
+    EXPECT_EQ(migrate(*connection, serviceMigrations(), testing::kFixedTime), 0);
 
     PlatformProfileStore profiles(*connection);
     auto profile = profiles.load();
@@ -44,7 +44,7 @@ TEST(StoreTest, MigrationsRunOnceAndDataSurvivesReopening) {
   }
   SqliteDatabase reopened(file, 2);
   auto connection = reopened.connect();
-  EXPECT_EQ(migrate(*connection, serviceMigrations()), 0);
+  EXPECT_EQ(migrate(*connection, serviceMigrations(), testing::kFixedTime), 0);
   EXPECT_EQ(count(*connection, "SELECT COUNT(*) FROM schema_migrations"),
             static_cast<std::int64_t>(serviceMigrations().size()));
   const auto profile = PlatformProfileStore(*connection).load();
@@ -63,12 +63,12 @@ TEST(StoreTest, FailingMigrationLeavesNoTrace) {
       {1, "first", "CREATE TABLE first (id TEXT PRIMARY KEY)"},
       {2, "broken", "CREATE TABLE second (id TEXT PRIMARY KEY); INSERT INTO nowhere VALUES (1)"},
   };
-  EXPECT_THROW(migrate(*connection, migrations), StoreError);
+  EXPECT_THROW(migrate(*connection, migrations, testing::kFixedTime), StoreError);
   EXPECT_EQ(count(*connection, "SELECT MAX(version) FROM schema_migrations"), 1);
   EXPECT_EQ(count(*connection, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'second'"), 0);
 
   // A service older than the store refuses to run on it.
-  EXPECT_THROW(migrate(*connection, std::span(migrations, 0)), StoreError);
+  EXPECT_THROW(migrate(*connection, std::span(migrations, 0), testing::kFixedTime), StoreError);
 }
 
 TEST(StoreTest, TransactionsRollBackUnlessCommitted) {

@@ -15,9 +15,20 @@
 #include <string>
 #include <thread>
 
+#include "common/clock.h"
 #include "common/log.h"
+#include "common/utc_time.h"
 
 namespace lx::testing {
+
+// A fixed moment for code under test that records a time nobody looks at.
+inline const TimePoint kFixedTime = TimePoint(std::chrono::seconds(1'714'550'400));  // 2024-05-01
+
+// The service's current time as stored text, read through the application's clock.
+template <typename App>
+std::string appNow(App& app) {
+  return formatUtc(app.services().clock());
+}
 
 class TempDir {
  public:

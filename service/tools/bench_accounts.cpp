@@ -20,12 +20,12 @@
 #include <string>
 #include <vector>
 
-#include "game_accounts/account.h"
 #include "app/application.h"
 #include "auth/sessions.h"
 #include "common/ids.h"
 #include "common/log.h"
 #include "common/utc_time.h"
+#include "game_accounts/account.h"
 #include "reference/records.h"
 #include "store/catalog_store.h"
 #include "store/game_account_store.h"
@@ -50,7 +50,8 @@ std::string optionOr(const std::map<std::string, std::string>& values, const std
   return found == values.end() ? fallback : found->second;
 }
 
-std::string addGame(lx::store::Connection& connection, const std::string& name, int position) {
+std::string addGame(lx::store::Connection& connection, const std::string& name, int position,
+                    const std::string& now) {
   lx::reference::Game game;
   game.id = lx::newId();
   game.code = "BENCH" + std::to_string(position);
@@ -58,7 +59,7 @@ std::string addGame(lx::store::Connection& connection, const std::string& name, 
   game.vendor = "压测";
   game.accountTypes = json::array({{{"code", "T1"}, {"name", "官服"}, {"enabled", true}}});
   game.sortOrder = position;
-  lx::store::CatalogStore(connection).insertGame(game, lx::utcNow());
+  lx::store::CatalogStore(connection).insertGame(game, now);
   return game.id;
 }
 
@@ -75,6 +76,7 @@ int seed(const std::map<std::string, std::string>& values) {
   settings.adminPassword = "Bench-admin-1";
   lx::Application app(settings, log);
   auto connection = app.database().connect();
+  const std::string seededAt = lx::formatUtc(app.services().clock());
 
   const auto started = Clock::now();
   std::string tenantId;
@@ -84,15 +86,16 @@ int seed(const std::map<std::string, std::string>& values) {
     lx::store::Transaction transaction(*connection);
     lx::tenants::Company company;
     company.name = "压测号商";
-    tenantId = lx::tenants::createTenant(*connection, company.name, company, lx::utcNow()).id;
+    tenantId = lx::tenants::createTenant(*connection, company.name, company, seededAt).id;
     const auto user =
-        lx::users::newUser("bench", app.services().passwords.hash("Bench-pass-1"), lx::utcNow());
+        lx::users::newUser("bench", app.services().passwords.hash("Bench-pass-1"), seededAt);
     lx::users::addUser(*connection, user);
     userId = user.id;
     lx::store::MembershipStore(*connection)
-        .addTenantMember({tenantId, userId, true, true, {}}, lx::utcNow());
-    games = {addGame(*connection, "压测游戏甲", 0), addGame(*connection, "压测游戏乙", 1),
-             addGame(*connection, "压测游戏丙", 2)};
+        .addTenantMember({tenantId, userId, true, true, {}}, seededAt);
+    games = {addGame(*connection, "压测游戏甲", 0, seededAt),
+             addGame(*connection, "压测游戏乙", 1, seededAt),
+             addGame(*connection, "压测游戏丙", 2, seededAt)};
     transaction.commit();
   }
 
@@ -102,7 +105,7 @@ int seed(const std::map<std::string, std::string>& values) {
       {"listed", "normal"},   {"listed", "normal"},     {"selling", "normal"},
       {"sold", "normal"},     {"after_sale", "normal"}, {"unlisted", "problem"},
       {"listed", "void"}};
-  const auto now = std::chrono::system_clock::now();
+  const auto now = app.services().clock();
   constexpr long kBatch = 50000;
   for (long first = 0; first < count; first += kBatch) {
     lx::store::Transaction transaction(*connection);
