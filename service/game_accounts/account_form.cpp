@@ -5,6 +5,7 @@
 
 #include "common/money.h"
 #include "common/text.h"
+#include "common/utc_time.h"
 #include "http/api_error.h"
 
 namespace lx::game_accounts {
@@ -68,12 +69,6 @@ void setMoney(const http::JsonBody& body, std::string_view name,
   field = cents;
 }
 
-bool isDate(std::string_view text) {
-  return text.size() == 10 && text[4] == '-' && text[7] == '-' &&
-         std::all_of(text.begin(), text.end(),
-                     [](char c) { return c == '-' || (c >= '0' && c <= '9'); });
-}
-
 }  // namespace
 
 std::optional<std::string> applyForm(GameAccount& account, const http::JsonBody& body,
@@ -98,6 +93,10 @@ std::optional<std::string> applyForm(GameAccount& account, const http::JsonBody&
   setText(body, "recoveryEmployeeId", account.recoveryEmployeeId, kMaxTextLength, "回收客服");
   setText(body, "recoveryChannelId", account.recoveryChannelId, kMaxTextLength, "收号渠道");
   setOptionalText(body, "recoveryPaidAt", account.recoveryPaidAt);
+  if (account.recoveryPaidAt && !parseUtc(*account.recoveryPaidAt) &&
+      !parseDay(*account.recoveryPaidAt)) {
+    throw http::ApiError::validation("回收付款时间格式不正确");
+  }
   setText(body, "distributionTagId", account.distributionTagId, kMaxTextLength, "分发标签");
   if (auto tags = body.texts("tagIds")) {
     std::sort(tags->begin(), tags->end());
@@ -106,7 +105,7 @@ std::optional<std::string> applyForm(GameAccount& account, const http::JsonBody&
     account.tagIds = std::move(*tags);
   }
   setOptionalText(body, "rebindAt", account.rebindAt);
-  if (account.rebindAt && !isDate(*account.rebindAt)) {
+  if (account.rebindAt && !parseDay(*account.rebindAt)) {
     throw http::ApiError::validation("换绑时间格式不正确");
   }
   setText(body, "productTitle", account.productTitle, kMaxTextLength, "商品标题");

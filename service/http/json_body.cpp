@@ -1,5 +1,9 @@
 #include "http/json_body.h"
 
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
 #include "common/text.h"
 #include "http/api_error.h"
 
@@ -45,10 +49,20 @@ std::optional<bool> JsonBody::flag(std::string_view name) const {
 std::optional<std::int64_t> JsonBody::integer(std::string_view name) const {
   const auto* value = member(name);
   if (value == nullptr) return std::nullopt;
-  if (value->is_number_integer()) return value->get<std::int64_t>();
-  if (value->is_number_float()) {
+  if (value->is_number_unsigned()) {
+    // Above the signed range an unsigned number would wrap to a negative one.
+    const auto number = value->get<std::uint64_t>();
+    if (number <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+      return static_cast<std::int64_t>(number);
+    }
+  } else if (value->is_number_integer()) {
+    return value->get<std::int64_t>();
+  } else if (value->is_number_float()) {
+    // Whole numbers written as 3.0 or 1e3 are integers too; beyond ±2^53 a double no longer
+    // holds every integer, and converting one outside the int64 range is undefined.
+    constexpr double kExact = 9007199254740992.0;  // 2^53
     const double number = value->get<double>();
-    if (number == static_cast<double>(static_cast<std::int64_t>(number))) {
+    if (std::isfinite(number) && std::abs(number) <= kExact && std::trunc(number) == number) {
       return static_cast<std::int64_t>(number);
     }
   }

@@ -23,6 +23,7 @@ class DemoService {
         browser_(port_) {}
 
   Browser& browser() { return browser_; }
+  int port() const { return port_; }
 
   // GET of a full path that must answer 200, decoded (an empty object otherwise).
   nlohmann::json get(const std::string& path) {
