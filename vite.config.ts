@@ -2,6 +2,12 @@ import { fileURLToPath, URL } from 'node:url'
 import { defineConfig } from 'vite'
 import vue from '@vitejs/plugin-vue'
 import tailwindcss from '@tailwindcss/vite'
+// @ts-expect-error: a plain build script without type declarations
+import { writePermissionModule } from './scripts/generate-permissions.mjs'
+
+// The permission catalogue's typed module is generated before anything reads it (build, dev
+// server, unit tests).
+writePermissionModule()
 
 // The same build is embedded by the desktop shell (zo://app/…) and served by the
 // service (http://host/…), so everything is addressed from the root and the

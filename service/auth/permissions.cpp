@@ -1,7 +1,8 @@
 #include "auth/permissions.h"
 
-#include <algorithm>
-#include <array>
+#include <nlohmann/json.hpp>
+
+#include <map>
 #include <set>
 
 #include "http/api_error.h"
@@ -12,47 +13,99 @@ namespace {
 
 using Keys = std::vector<std::string>;
 
-constexpr std::array<std::string_view, 3> kAttributePrefixes = {"attributes.", "attribute-groups.",
-                                                                "attribute-options."};
-constexpr std::array<std::string_view, 6> kCatalogueResources = {
-    "games", "game-servers", "platforms", "attributes", "attribute-groups", "attribute-options"};
+// The grant rules of the catalogue, read once.
+struct Rules {
+  Keys tenantKeys;
+  Keys platformKeys;
+  Keys attributePrefixes;
+  Keys catalogueResources;
+  Keys catalogueChangeKeys;
+  Keys platformWorkspaceKeys;
+  Keys lockRefuses;
+  Keys tenantRefused;
+  Keys followInventoryView;
+  std::string inventoryView;
+  Keys everyNamedUser;
+  std::map<std::string, Keys, std::less<>> builtInRoles;
+  Keys superKeys;
+  Keys superPrefixes;
+  Keys ownKeyPrefixes;  // platform keys granted exactly when held
+  std::vector<std::pair<Keys, Keys>> platformGrants;  // keys, granted by any of
+  std::string attributeViews;
+  std::string attributeChanges;
+  std::map<std::string, Keys, std::less<>> referenceLists;
+};
 
-bool startsWith(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
+Keys groupKeys(const nlohmann::json& groups) {
+  Keys keys;
+  for (const auto& group : groups) {
+    for (const auto& key : group.at("keys")) keys.push_back(key.get<std::string>());
+  }
+  return keys;
 }
 
-bool endsWith(std::string_view text, std::string_view suffix) {
-  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+const Rules& rules() {
+  static const Rules rules = [] {
+    const auto catalog = nlohmann::json::parse(catalog::kText);
+    const auto& catalogue = catalog.at("catalogue");
+    const auto& tenant = catalog.at("tenant");
+    const auto& platform = catalog.at("platform");
+    Rules r;
+    r.tenantKeys = groupKeys(catalog.at("tenantKeys"));
+    r.platformKeys = groupKeys(catalog.at("platformKeys"));
+    r.attributePrefixes = catalogue.at("attributePrefixes").get<Keys>();
+    r.catalogueResources = catalogue.at("resources").get<Keys>();
+    r.catalogueChangeKeys = catalogue.at("changeKeys").get<Keys>();
+    r.platformWorkspaceKeys = catalogue.at("platformWorkspaceKeys").get<Keys>();
+    r.lockRefuses = catalogue.at("lockRefuses").get<Keys>();
+    r.tenantRefused = tenant.at("refused").get<Keys>();
+    r.followInventoryView = tenant.at("followInventoryView").get<Keys>();
+    r.inventoryView = tenant.at("inventoryView").get<std::string>();
+    r.everyNamedUser = tenant.at("everyNamedUser").get<Keys>();
+    for (const auto& [role, keys] : tenant.at("builtInRoles").items()) {
+      r.builtInRoles.emplace(role, keys.get<Keys>());
+    }
+    r.superKeys = platform.at("superAdministrator").at("keys").get<Keys>();
+    r.superPrefixes = platform.at("superAdministrator").at("prefixes").get<Keys>();
+    r.ownKeyPrefixes = platform.at("ownKeyPrefixes").get<Keys>();
+    for (const auto& grant : platform.at("grants")) {
+      r.platformGrants.emplace_back(grant.at("keys").get<Keys>(), grant.at("anyOf").get<Keys>());
+    }
+    r.attributeViews = platform.at("attributeViews").get<std::string>();
+    r.attributeChanges = platform.at("attributeChanges").get<std::string>();
+    for (const auto& [list, keys] : catalog.at("referenceLists").items()) {
+      r.referenceLists.emplace(list, keys.get<Keys>());
+    }
+    return r;
+  }();
+  return rules;
 }
 
 bool holds(const Keys& keys, std::string_view key) {
   return std::find(keys.begin(), keys.end(), key) != keys.end();
 }
 
-bool isAttributeKey(std::string_view key) {
-  return std::any_of(kAttributePrefixes.begin(), kAttributePrefixes.end(),
-                     [&](auto prefix) { return startsWith(key, prefix); });
+bool startsWithAny(std::string_view key, const Keys& prefixes) {
+  return std::any_of(prefixes.begin(), prefixes.end(),
+                     [key](const std::string& prefix) { return key.starts_with(prefix); });
 }
 
-bool isCatalogueManage(std::string_view key) {
-  return key == "games.manage" || key == "game-servers.manage";
+bool isAttributeKey(std::string_view key) {
+  return startsWithAny(key, rules().attributePrefixes);
 }
+
+bool isView(std::string_view key) { return key.ends_with(".view"); }
 
 // Keys that change the game catalogue: refused to everyone while it is locked.
 bool changesCatalogue(std::string_view key) {
-  return isCatalogueManage(key) || key == "platform.catalog.manage" ||
-         key == "platform.attributes.manage" || (isAttributeKey(key) && !endsWith(key, ".view"));
+  return holds(rules().lockRefuses, key) || (isAttributeKey(key) && !isView(key));
 }
 
 bool superAdministratorHolds(std::string_view key) {
-  if (isCatalogueManage(key) || startsWith(key, "platform.") || key == "users.manage" ||
-      key == "roles.manage") {
-    return true;
-  }
-  const std::string_view resource = key.substr(0, key.find('.'));
-  const bool catalogue = std::find(kCatalogueResources.begin(), kCatalogueResources.end(),
-                                   resource) != kCatalogueResources.end();
-  return catalogue && (endsWith(key, ".view") || isAttributeKey(key));
+  const Rules& r = rules();
+  if (holds(r.superKeys, key) || startsWithAny(key, r.superPrefixes)) return true;
+  const bool catalogue = holds(r.catalogueResources, key.substr(0, key.find('.')));
+  return catalogue && (isView(key) || isAttributeKey(key));
 }
 
 bool platformCan(const Subject& subject, std::string_view key) {
@@ -60,33 +113,35 @@ bool platformCan(const Subject& subject, std::string_view key) {
   if (subject.isSuperAdmin) return superAdministratorHolds(key);
   static const Keys kNone;
   const Keys& granted = subject.permissions ? *subject.permissions : kNone;
-  if (startsWith(key, "platform.")) return holds(granted, key);
-  if (isCatalogueManage(key)) return holds(granted, "platform.catalog.manage");
+  const Rules& r = rules();
+  if (startsWithAny(key, r.ownKeyPrefixes)) return holds(granted, key);
+  for (const auto& [keys, anyOf] : r.platformGrants) {
+    if (!holds(keys, key)) continue;
+    return std::any_of(anyOf.begin(), anyOf.end(),
+                       [&](const std::string& held) { return holds(granted, held); });
+  }
   if (isAttributeKey(key)) {
-    return holds(granted, endsWith(key, ".view") ? "platform.attributes.view"
-                                                 : "platform.attributes.manage");
+    return holds(granted, isView(key) ? r.attributeViews : r.attributeChanges);
   }
-  if (key == "games.view" || key == "game-servers.view") {
-    return holds(granted, "platform.catalog.view") || holds(granted, "platform.attributes.view");
-  }
-  if (key == "platforms.view") return holds(granted, "platform.catalog.view");
   return false;
 }
 
-bool tenantCan(const Subject& subject, std::string_view key) {
-  if (isCatalogueManage(key)) return false;
-  if ((key == "games.view" || key == "game-servers.view" || key == "attributes.view") &&
-      tenantCan(subject, "account.view")) {
-    return true;
-  }
+bool tenantHolds(const Subject& subject, std::string_view key) {
   if (subject.permissions) return holds(*subject.permissions, key);
   if (subject.isAdmin) return true;
   if (holds(subject.roles, key)) return true;
-  if (!subject.username.empty() && (key == "account.view" || key == "dashboard.view")) return true;
+  if (!subject.username.empty() && holds(rules().everyNamedUser, key)) return true;
   return std::any_of(subject.roles.begin(), subject.roles.end(), [&](const std::string& role) {
     const Keys* keys = builtInRoleKeys(role);
     return keys != nullptr && holds(*keys, key);
   });
+}
+
+bool tenantCan(const Subject& subject, std::string_view key) {
+  const Rules& r = rules();
+  if (holds(r.tenantRefused, key)) return false;
+  if (holds(r.followInventoryView, key) && tenantHolds(subject, r.inventoryView)) return true;
+  return tenantHolds(subject, key);
 }
 
 bool inPlatformWorkspace(const Subject& subject) {
@@ -96,10 +151,10 @@ bool inPlatformWorkspace(const Subject& subject) {
 // Catalogue keys asked for in the platform workspace besides the `platform.` keys.
 const Keys& platformCatalogueKeys() {
   static const Keys keys = [] {
-    Keys list = {"users.manage", "roles.manage"};
-    for (auto resource : kCatalogueResources) {
-      list.push_back(std::string(resource) + ".view");
-      list.push_back(std::string(resource) + ".manage");
+    Keys list = rules().platformWorkspaceKeys;
+    for (const auto& resource : rules().catalogueResources) {
+      list.push_back(resource + ".view");
+      list.push_back(resource + ".manage");
     }
     return list;
   }();
@@ -112,92 +167,50 @@ Keys sortedUnique(Keys keys) {
   return keys;
 }
 
-}  // namespace
-
-const std::vector<std::string>& tenantPermissionKeys() {
-  static const Keys keys = {
-      "dashboard.view", "statistics.view",
-      // inventory
-      "account.view", "account.create", "account.edit", "account.batch", "account.screenshots",
-      "account.credentials", "account.cost", "account.export", "account.import", "account.organize",
-      // account state
-      "account.mark-problem", "account.restore", "account.void", "account.void-restore",
-      // listings
-      "account.listing-create", "account.listing-review", "account.listing-withdraw",
-      // sales orders
-      "account.sell", "account.sales-view", "account.sales-update", "account.sales-settle",
-      "account.sales-revoke",
-      // recovery orders
-      "account.recovery-view", "account.recovery-complete", "account.recovery-return",
-      "account.recovery-settle",
-      // after-sale
-      "account.after-sale-view", "account.after-sale-create", "account.after-sale-handle",
-      "account.after-sale-cancel",
-      // stores and pricing
-      "platforms.view", "platforms.manage", "platforms.sync", "auto-pricing.view",
-      "auto-pricing.manage",
-      // public selection
-      "selection.view", "selection.manage",
-      // organisation
-      "company.view", "company.manage", "departments.view", "departments.manage",
-      "dictionary-items.view", "dictionary-items.manage", "users.manage", "roles.manage",
-      // catalogue
-      "games.view", "game-servers.view", "attributes.view", "games.manage", "game-servers.manage"};
-  return keys;
-}
-
-const std::vector<std::string>& platformPermissionKeys() {
-  static const Keys keys = {"platform.tenants.view",
-                            "platform.tenants.manage",
-                            "platform.tenants.delete",
-                            "platform.tenant.enter",
-                            "platform.accounts.view",
-                            "platform.accounts.manage",
-                            "platform.tasks.view",
-                            "platform.tasks.manage",
-                            "platform.agent",
-                            "platform.catalog.view",
-                            "platform.catalog.manage",
-                            "platform.attributes.view",
-                            "platform.attributes.manage",
-                            "platform.channels.view",
-                            "platform.channels.manage",
-                            "platform.users.view",
-                            "platform.users.manage",
-                            "platform.users.reset-password",
-                            "platform.roles.view",
-                            "platform.roles.manage",
-                            "platform.settings.view",
-                            "platform.settings.manage",
-                            "platform.api-keys.view",
-                            "platform.api-keys.manage",
-                            "platform.operation-logs.view",
-                            "platform.slow-sql.view",
-                            "platform.slow-requests.view",
-                            "platform.slow-sql.manage",
-                            "platform.slow-requests.manage"};
-  return keys;
-}
-
-const std::vector<std::string>* builtInRoleKeys(std::string_view roleId) {
-  static const Keys recovery = {"account.create", "account.edit", "account.batch",
-                                "account.screenshots"};
-  static const Keys sales = {"account.listing-create", "account.listing-review",
-                             "account.listing-withdraw"};
-  static const Keys warehouse = {"account.mark-problem", "account.restore", "account.void"};
-  static const Keys credentials = {"account.credentials"};
-  if (roleId == "recovery") return &recovery;
-  if (roleId == "sales") return &sales;
-  if (roleId == "warehouse") return &warehouse;
-  if (roleId == "credentials") return &credentials;
-  return nullptr;
-}
-
-bool can(const Subject& subject, std::string_view key) {
+bool canText(const Subject& subject, std::string_view key) {
   return inPlatformWorkspace(subject) ? platformCan(subject, key) : tenantCan(subject, key);
 }
 
-void require(const Subject& subject, std::string_view key) {
+}  // namespace
+
+const std::vector<std::string>& tenantPermissionKeys() {
+  static const Keys keys = [] {
+    Keys list = rules().tenantKeys;
+    list.insert(list.end(), rules().catalogueChangeKeys.begin(), rules().catalogueChangeKeys.end());
+    return list;
+  }();
+  return keys;
+}
+
+const std::vector<std::string>& platformPermissionKeys() { return rules().platformKeys; }
+
+const std::vector<std::string>* builtInRoleKeys(std::string_view roleId) {
+  const auto& roles = rules().builtInRoles;
+  const auto found = roles.find(roleId);
+  return found == roles.end() ? nullptr : &found->second;
+}
+
+const std::vector<std::string>& referenceListKeys(std::string_view list) {
+  static const Keys kNone;
+  const auto& lists = rules().referenceLists;
+  const auto found = lists.find(list);
+  return found == lists.end() ? kNone : found->second;
+}
+
+bool mayReadList(const Subject& subject, std::string_view list) {
+  const Keys& keys = referenceListKeys(list);
+  return std::any_of(keys.begin(), keys.end(),
+                     [&](const std::string& key) { return canText(subject, key); });
+}
+
+bool can(const Subject& subject, PermissionKey key) { return canText(subject, key.text()); }
+
+bool canAny(const Subject& subject, std::initializer_list<PermissionKey> keys) {
+  return std::any_of(keys.begin(), keys.end(),
+                     [&](PermissionKey key) { return can(subject, key); });
+}
+
+void require(const Subject& subject, PermissionKey key) {
   if (!can(subject, key)) throw http::ApiError(403, "FORBIDDEN", kForbiddenMessage);
 }
 
@@ -205,7 +218,7 @@ std::vector<std::string> grantedKeys(const Subject& subject) {
   Keys granted;
   auto collect = [&](const Keys& universe) {
     for (const auto& key : universe) {
-      if (can(subject, key)) granted.push_back(key);
+      if (canText(subject, key)) granted.push_back(key);
     }
   };
   if (inPlatformWorkspace(subject)) {
@@ -230,7 +243,7 @@ Subject tenantSubject(const TenantGrants& grants, bool catalogLocked) {
     const Subject byRoles{Workspace::Tenant, grants.username, false, false, false,
                           grants.roleIds,    std::nullopt};
     for (const auto& key : all) {
-      if (can(byRoles, key)) wanted.push_back(key);
+      if (canText(byRoles, key)) wanted.push_back(key);
     }
     for (const auto& keys : grants.storedRoleKeys)
       wanted.insert(wanted.end(), keys.begin(), keys.end());

@@ -56,18 +56,21 @@ const Access& requirePlatform(http::Request& request) {
   return access;
 }
 
-const Access& require(http::Request& request, std::string_view permission) {
+const Access& require(http::Request& request, PermissionKey permission) {
   const Access& access = requireWorkspace(request);
   auth::require(access.subject, permission);
   return access;
 }
 
-const Access& requireAny(http::Request& request,
-                         std::initializer_list<std::string_view> permissions) {
+const Access& requireAny(http::Request& request, std::initializer_list<PermissionKey> permissions) {
   const Access& access = requireWorkspace(request);
-  for (const auto permission : permissions) {
-    if (can(access.subject, permission)) return access;
-  }
+  if (canAny(access.subject, permissions)) return access;
+  throw http::ApiError(403, "FORBIDDEN", kForbiddenMessage);
+}
+
+const Access& requireList(http::Request& request, std::string_view list) {
+  const Access& access = requireWorkspace(request);
+  if (mayReadList(access.subject, list)) return access;
   throw http::ApiError(403, "FORBIDDEN", kForbiddenMessage);
 }
 

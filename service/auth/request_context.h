@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "auth/access.h"
+#include "auth/permissions.h"
 #include "auth/session.h"
 #include "http/request.h"
 #include "store/database.h"
@@ -57,9 +58,10 @@ SignedIn requireSession(http::Request& request);
 const Access& requireWorkspace(http::Request& request);
 const Access& requireTenant(http::Request& request);
 const Access& requirePlatform(http::Request& request);
-const Access& require(http::Request& request, std::string_view permission);
+const Access& require(http::Request& request, PermissionKey permission);
 // + any one of the permissions, else 403.
-const Access& requireAny(http::Request& request,
-                         std::initializer_list<std::string_view> permissions);
+const Access& requireAny(http::Request& request, std::initializer_list<PermissionKey> permissions);
+// + the right to read the reference list (`games`, `employees`…), else 403.
+const Access& requireList(http::Request& request, std::string_view list);
 
 }  // namespace lx::auth

@@ -9,13 +9,14 @@
 #include <optional>
 #include <string_view>
 
+#include "auth/permissions.h"
 #include "game_accounts/account.h"
 
 namespace lx::game_accounts {
 
 struct AccountAction {
   std::string_view name;
-  std::string_view permission;
+  auth::PermissionKey permission;
 };
 
 // The action of a path segment, or nothing.

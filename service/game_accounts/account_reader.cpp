@@ -15,7 +15,7 @@ Visibility visibilityOf(const auth::Access& access) {
   return visibility;
 }
 
-bool mayEdit(const auth::Access& access, const GameAccount& account, std::string_view key) {
+bool mayEdit(const auth::Access& access, const GameAccount& account, auth::PermissionKey key) {
   return auth::can(access.subject, key) &&
          (access.subject.isAdmin || account.createdBy == access.user.id);
 }

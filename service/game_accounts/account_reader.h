@@ -10,6 +10,6 @@ Visibility visibilityOf(const auth::Access& access);
 
 // `canEdit` of an account: `key` held, and an administrator or the account's creator.
 bool mayEdit(const auth::Access& access, const GameAccount& account,
-             std::string_view key = "account.edit");
+             auth::PermissionKey key = "account.edit");
 
 }  // namespace lx::game_accounts

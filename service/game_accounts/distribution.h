@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "auth/permissions.h"
 #include "game_accounts/account.h"
 #include "common/clock.h"
 
@@ -17,7 +18,7 @@ enum class Distribution { List, Delist, Renovate, Sync };
 struct DistributionOperation {
   std::string_view key;  // `list` …
   Distribution kind;
-  std::string_view permission;
+  auth::PermissionKey permission;
   // Why a qualifying account was not acted on: it has no store to act on.
   std::string_view nothingToDo;
 };

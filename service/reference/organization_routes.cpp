@@ -30,7 +30,7 @@ http::ApiError departmentNotFound() { return http::ApiError::notFound("部门不
 http::ApiError employeeNotFound() { return http::ApiError::notFound("员工不存在"); }
 
 // The current tenant's id after the workspace and permission checks.
-std::string tenantFor(http::Request& request, std::string_view permission) {
+std::string tenantFor(http::Request& request, auth::PermissionKey permission) {
   const auto& access = auth::requireTenant(request);
   auth::require(request, permission);
   return access.tenant->id;

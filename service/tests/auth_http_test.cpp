@@ -46,7 +46,7 @@ class AuthHttpTest : public ::testing::Test {
     app_ = std::make_unique<Application>(settings_, log_.log(), clock_.clock());
     // A business call, to see what the sign-in checks let through.
     app_->router().get("/api/v1/test/business/{key}", [](http::Request& request) {
-      const auto& access = auth::require(request, request.param("key"));
+      const auto& access = auth::require(request, auth::PermissionKey::fromText(request.param("key")));
       return http::Reply::json({{"user", access.user.username}});
     });
     port_ = app_->bind();

@@ -1,7 +1,11 @@
-// The permission test, case by case, and the effective lists built from stored grants.
+// The permission test over the shared table of cases (permissions/cases.json, which the
+// interface's tests evaluate too), and the effective lists built from stored grants.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
+#include <fstream>
 
 #include "auth/permissions.h"
 #include "http/api_error.h"
@@ -10,110 +14,89 @@ namespace lx::auth {
 namespace {
 
 using Keys = std::vector<std::string>;
+using nlohmann::json;
+
+// A key missing from the catalogue is not a permission: written as a literal it does not build.
+static_assert(isKnownPermission("account.view"));
+static_assert(isKnownPermission("platform.tenant.enter"));
+static_assert(isKnownPermission("attribute-groups.update"));
+static_assert(!isKnownPermission("account.viewx"));
+static_assert(!isKnownPermission("games."));
+static_assert(!isKnownPermission("platform.everything"));
 
 bool contains(const Keys& keys, const std::string& key) {
   return std::find(keys.begin(), keys.end(), key) != keys.end();
 }
 
-Subject tenantUser(Keys roles, std::optional<Keys> permissions = std::nullopt) {
-  return {Workspace::Tenant,     "zhang", false, false, false, std::move(roles),
-          std::move(permissions)};
+json sharedCases() {
+  std::ifstream file(std::string(LX_REPO_DIR) + "/permissions/cases.json");
+  if (!file) throw std::runtime_error("permissions/cases.json is missing");
+  return json::parse(file);
 }
 
-Subject platformUser(Keys permissions) {
-  return {Workspace::Platform, "ops", false, false, false, {}, std::move(permissions)};
+// An identity record of the table as the service's subject.
+Subject subjectOf(const json& identity) {
+  Subject subject;
+  if (identity.contains("workspace")) {
+    subject.workspace = identity["workspace"] == "platform" ? Workspace::Platform : Workspace::Tenant;
+  }
+  subject.username = identity.at("username").get<std::string>();
+  subject.isAdmin = identity.at("isAdmin").get<bool>();
+  subject.isSuperAdmin = identity.value("isSuperAdmin", false);
+  // Locked only when exactly true.
+  subject.catalogLocked = identity.contains("catalogLocked") && identity["catalogLocked"] == true;
+  subject.roles = identity.at("roles").get<Keys>();
+  if (identity.contains("permissions")) subject.permissions = identity["permissions"].get<Keys>();
+  return subject;
 }
 
-Subject superAdministrator(bool catalogLocked) {
-  return {Workspace::Platform, "admin", false, true, catalogLocked, {}, std::nullopt};
-}
-
-TEST(PermissionsTest, TheTestAgreesWithTheWorkbenchRules) {
-  Subject tenantAdministrator = tenantUser({});
-  tenantAdministrator.isAdmin = true;
-  Subject superWithoutWorkspace = superAdministrator(false);
-  superWithoutWorkspace.workspace.reset();
-
-  const struct {
-    std::string name;
-    Subject subject;
-    std::string key;
-    bool granted;
-  } cases[] = {
-      // Tenant: built-in roles and the views everyone signed in has.
-      {"sales: workbench", tenantUser({"sales"}), "dashboard.view", true},
-      {"sales: inventory", tenantUser({"sales"}), "account.view", true},
-      {"sales: create listings", tenantUser({"sales"}), "account.listing-create", true},
-      {"sales: void accounts", tenantUser({"sales"}), "account.void", false},
-      {"sales: games via inventory", tenantUser({"sales"}), "games.view", true},
-      {"role holding a key itself", tenantUser({"account.cost"}), "account.cost", true},
-      {"nobody signed in",
-       {Workspace::Tenant, "", false, false, false, {}, {}},
-       "account.view",
-       false},
-      // Tenant: an explicit list is exact.
-      {"empty list: not even inventory", tenantUser({"sales"}, Keys{}), "account.view", false},
-      {"list: listed key", tenantUser({}, Keys{"account.cost"}), "account.cost", true},
-      {"list: role keys ignored", tenantUser({"sales"}, Keys{}), "account.listing-create", false},
-      {"list: catalogue reads follow inventory", tenantUser({}, Keys{"account.view"}),
-       "attributes.view", true},
-      // Tenant administrator.
-      {"administrator: anything", tenantAdministrator, "roles.manage", true},
-      {"administrator: never games.manage", tenantAdministrator, "games.manage", false},
-      {"administrator: never game-servers.manage", tenantAdministrator, "game-servers.manage",
-       false},
-      // Platform super administrator.
-      {"super: platform keys", superAdministrator(false), "platform.api-keys.manage", true},
-      {"super: games.manage", superAdministrator(false), "games.manage", true},
-      {"super: attribute changes", superAdministrator(false), "attribute-options.delete", true},
-      {"super: platforms.view", superAdministrator(false), "platforms.view", true},
-      {"super: nothing else", superAdministrator(false), "account.view", false},
-      {"super: platforms.manage is not a catalogue read", superAdministrator(false),
-       "platforms.manage", false},
-      {"workspace absent: super is a platform user", superWithoutWorkspace, "account.view", false},
-      // Catalogue lock.
-      {"locked: platform.attributes.manage", superAdministrator(true), "platform.attributes.manage",
-       false},
-      {"locked: attributes.view", superAdministrator(true), "attributes.view", true},
-      {"locked: games.manage", superAdministrator(true), "games.manage", false},
-      {"locked: attribute-groups.manage", superAdministrator(true), "attribute-groups.manage",
-       false},
-      // Other platform users.
-      {"catalog.view: games.view", platformUser({"platform.catalog.view"}), "games.view", true},
-      {"catalog.view: game-servers.view", platformUser({"platform.catalog.view"}),
-       "game-servers.view", true},
-      {"catalog.view: platforms.view", platformUser({"platform.catalog.view"}), "platforms.view",
-       true},
-      {"catalog.view: not attributes.view", platformUser({"platform.catalog.view"}),
-       "attributes.view", false},
-      {"catalog.manage: games.manage", platformUser({"platform.catalog.manage"}), "games.manage",
-       true},
-      {"attributes.manage: attribute changes", platformUser({"platform.attributes.manage"}),
-       "attributes.delete", true},
-      {"logs only: logs", platformUser({"platform.operation-logs.view"}),
-       "platform.operation-logs.view", true},
-      {"logs only: tenants", platformUser({"platform.operation-logs.view"}),
-       "platform.tenants.view", false},
-      {"logs only: tenant keys", platformUser({"platform.operation-logs.view"}), "users.manage",
-       false},
-  };
-  for (const auto& test : cases) {
-    SCOPED_TRACE(test.name);
-    EXPECT_EQ(can(test.subject, test.key), test.granted);
+TEST(PermissionsTest, TheSharedTableOfCases) {
+  const json table = sharedCases();
+  const json& identities = table.at("identities");
+  ASSERT_FALSE(table.at("cases").empty());
+  for (const auto& row : table.at("cases")) {
+    const std::string name = row.at(0);
+    const std::string key = row.at(1);
+    SCOPED_TRACE(name + " / " + key);
+    EXPECT_EQ(can(subjectOf(identities.at(name)), PermissionKey::fromText(key)),
+              row.at(2).get<bool>());
+  }
+  for (const auto& row : table.at("referenceLists")) {
+    const std::string name = row.at(0);
+    SCOPED_TRACE(name + " reads " + row.at(1).get<std::string>());
+    EXPECT_EQ(mayReadList(subjectOf(identities.at(name)), row.at(1).get<std::string>()),
+              row.at(2).get<bool>());
   }
 }
 
+TEST(PermissionsTest, EveryCatalogueKeyIsKnownAndListedOnce) {
+  Keys all = tenantPermissionKeys();
+  all.insert(all.end(), platformPermissionKeys().begin(), platformPermissionKeys().end());
+  for (const auto& key : all) EXPECT_TRUE(isKnownPermission(key)) << key;
+  Keys sorted = all;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
+  for (const std::string role : {"recovery", "sales", "warehouse", "credentials"}) {
+    ASSERT_NE(builtInRoleKeys(role), nullptr) << role;
+    for (const auto& key : *builtInRoleKeys(role)) EXPECT_TRUE(contains(all, key)) << key;
+  }
+  EXPECT_EQ(builtInRoleKeys("nobody"), nullptr);
+}
+
 TEST(PermissionsTest, RequireRefusesWithTheForbiddenError) {
+  const Subject logReader{
+      Workspace::Platform, "ops", false, false, false, {}, Keys{"platform.operation-logs.view"}};
   try {
-    require(platformUser({"platform.operation-logs.view"}), "platform.tenants.view");
+    require(logReader, "platform.tenants.view");
     FAIL() << "granted";
   } catch (const http::ApiError& error) {
     EXPECT_EQ(error.status(), 403);
     EXPECT_EQ(error.code(), "FORBIDDEN");
     EXPECT_EQ(error.message(), "没有权限执行此操作");
   }
-  EXPECT_NO_THROW(
-      require(platformUser({"platform.operation-logs.view"}), "platform.operation-logs.view"));
+  EXPECT_NO_THROW(require(logReader, "platform.operation-logs.view"));
+  EXPECT_TRUE(canAny(logReader, {"platform.tenants.view", "platform.operation-logs.view"}));
+  EXPECT_FALSE(canAny(logReader, {"platform.tenants.view", "account.view"}));
 }
 
 TEST(PermissionsTest, EffectiveListsFromStoredGrants) {
@@ -152,10 +135,12 @@ TEST(PermissionsTest, EffectiveListsFromStoredGrants) {
   for (const Subject& subject :
        {administrator, employee, operatorUser, platformSubject("admin", true, {}, true)}) {
     for (const auto& key : tenantPermissionKeys()) {
-      EXPECT_EQ(can(subject, key), contains(*subject.permissions, key)) << key;
+      EXPECT_EQ(can(subject, PermissionKey::fromText(key)), contains(*subject.permissions, key))
+          << key;
     }
     for (const auto& key : platformPermissionKeys()) {
-      EXPECT_EQ(can(subject, key), contains(*subject.permissions, key)) << key;
+      EXPECT_EQ(can(subject, PermissionKey::fromText(key)), contains(*subject.permissions, key))
+          << key;
     }
   }
 }

@@ -8,6 +8,7 @@ import {
   canEdit as identityCanEdit,
   roleLabel,
   type OwnedRecord,
+  type PermissionKey,
 } from './permissions'
 
 /** The signed-in identity that every screen reads. */
@@ -19,11 +20,11 @@ export const useIdentityStore = defineStore('identity', () => {
   const workspace = computed(() => workspaceOf(identity.value))
   const label = computed(() => roleLabel(identity.value))
 
-  function can(key: string): boolean {
+  function can(key: PermissionKey): boolean {
     return identityCan(identity.value, key)
   }
 
-  function canEdit(record: OwnedRecord, key = 'account.edit'): boolean {
+  function canEdit(record: OwnedRecord, key: PermissionKey = 'account.edit'): boolean {
     return identityCanEdit(identity.value, record, key)
   }
 

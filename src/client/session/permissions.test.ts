@@ -1,6 +1,17 @@
 import { describe, expect, it } from 'vitest'
 import type { Identity } from './identity'
-import { can, canEdit, roleLabel } from './permissions'
+import sharedTable from '../../../permissions/cases.json'
+import {
+  BUILTIN_ROLE_PERMISSIONS,
+  can,
+  canEdit,
+  mayReadList,
+  PLATFORM_PERMISSIONS,
+  roleLabel,
+  TENANT_PERMISSIONS,
+  type PermissionKey,
+  type ReferenceList,
+} from './permissions'
 
 const salesUser: Identity = {
   username: 'li',
@@ -17,101 +28,42 @@ const catalogViewer: Identity = {
   permissions: ['platform.catalog.view'],
 }
 const superAdmin: Identity = { username: 'root', isAdmin: false, roles: [], isSuperAdmin: true }
-const lockedSuperAdmin: Identity = { ...superAdmin, workspace: 'platform', catalogLocked: true }
 
-describe('permission test', () => {
-  it.each<[string, Identity, string, boolean]>([
-    ['role-only seller sees the workbench', salesUser, 'dashboard.view', true],
-    ['role-only seller sees the inventory', salesUser, 'account.view', true],
-    ['role-only seller creates listings', salesUser, 'account.listing-create', true],
-    ['role-only seller may not void', salesUser, 'account.void', false],
-    ['role-only seller reads the catalogue through the inventory', salesUser, 'games.view', true],
-    [
-      'an empty permission list grants nothing',
-      { ...salesUser, permissions: [] },
-      'account.view',
-      false,
-    ],
-    [
-      'a listed key is granted',
-      { ...salesUser, permissions: ['account.void'] },
-      'account.void',
-      true,
-    ],
-    [
-      'a role named like a key grants it',
-      { ...salesUser, roles: ['account.cost'] },
-      'account.cost',
-      true,
-    ],
-    [
-      'nobody signed in sees nothing',
-      { ...salesUser, username: '', roles: [] },
-      'account.view',
-      false,
-    ],
-    ['a tenant administrator holds tenant keys', tenantAdmin, 'users.manage', true],
-    ['a tenant administrator may not change games', tenantAdmin, 'games.manage', false],
-    [
-      'even when listed',
-      { ...tenantAdmin, permissions: ['game-servers.manage'] },
-      'game-servers.manage',
-      false,
-    ],
-    ['platform: catalogue viewer sees games', catalogViewer, 'games.view', true],
-    ['platform: catalogue viewer sees servers', catalogViewer, 'game-servers.view', true],
-    ['platform: catalogue viewer sees platforms', catalogViewer, 'platforms.view', true],
-    ['platform: catalogue viewer not attributes', catalogViewer, 'attributes.view', false],
-    ['platform: held platform key', catalogViewer, 'platform.catalog.view', true],
-    ['platform: no tenant keys', catalogViewer, 'account.view', false],
-    [
-      'platform: attribute manager changes groups',
-      { ...catalogViewer, permissions: ['platform.attributes.manage'] },
-      'attribute-groups.update',
-      true,
-    ],
-    [
-      'platform: catalogue manager changes games',
-      { ...catalogViewer, permissions: ['platform.catalog.manage'] },
-      'games.manage',
-      true,
-    ],
-    [
-      'super admin without workspace is on the platform',
-      superAdmin,
-      'platform.tenants.delete',
-      true,
-    ],
-    ['super admin changes games', superAdmin, 'games.manage', true],
-    ['super admin has no tenant inventory', superAdmin, 'account.view', false],
-    ['super admin manages platform users', superAdmin, 'users.manage', true],
-    [
-      'locked catalogue: no attribute management',
-      lockedSuperAdmin,
-      'platform.attributes.manage',
-      false,
-    ],
-    ['locked catalogue: attributes still visible', lockedSuperAdmin, 'attributes.view', true],
-    [
-      'locked catalogue: no attribute option changes',
-      lockedSuperAdmin,
-      'attribute-options.delete',
-      false,
-    ],
-    [
-      'locked only when exactly true',
-      { ...superAdmin, catalogLocked: 'true' },
-      'games.manage',
-      true,
-    ],
-    [
-      'a super admin working in a tenant follows the tenant rules',
-      { ...superAdmin, workspace: 'tenant', isAdmin: true },
-      'games.manage',
-      false,
-    ],
-  ])('%s', (_, identity, key, granted) => {
-    expect(can(identity, key)).toBe(granted)
+// The same table of identities and keys that the service's permission test evaluates.
+type SharedTable = {
+  identities: Record<string, Identity>
+  cases: [string, string, boolean][]
+  referenceLists: [string, ReferenceList, boolean][]
+}
+const table = sharedTable as unknown as SharedTable
+
+describe('permission test over the shared table of cases', () => {
+  it('has cases', () => {
+    expect(table.cases.length).toBeGreaterThan(20)
+  })
+  it.each(table.cases)('%s: %s → %s', (name, key, granted) => {
+    const identity = table.identities[name]
+    expect(identity, name).toBeDefined()
+    expect(can(identity!, key as PermissionKey)).toBe(granted)
+  })
+  it.each(table.referenceLists)('%s reads %s → %s', (name, list, granted) => {
+    expect(mayReadList(table.identities[name]!, list)).toBe(granted)
+  })
+})
+
+describe('permission keys', () => {
+  it('lists every key once, and the built-in roles only hold listed keys', () => {
+    const all = [...TENANT_PERMISSIONS, ...PLATFORM_PERMISSIONS]
+    expect(new Set(all).size).toBe(all.length)
+    for (const keys of Object.values(BUILTIN_ROLE_PERMISSIONS)) {
+      for (const key of keys) expect(all).toContain(key)
+    }
+  })
+  it('refuses a key missing from the catalogue at type-check time', () => {
+    const identity = table.identities['seller']!
+    // @ts-expect-error: not a key of the catalogue
+    expect(can(identity, 'account.viewx')).toBe(false)
+    expect(can(identity, 'attribute-groups.update')).toBe(false)
   })
 })
 
