@@ -7,6 +7,9 @@ export PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1
 
 step() { printf '\n== %s ==\n' "$1"; }
 
+step "a second build with nothing changed rebuilds nothing"
+make --no-print-directory check-incremental
+
 step "C++ unit tests"
 ctest --test-dir build --output-on-failure -j 2
 
