@@ -156,6 +156,9 @@ void ShellApp::start_page() {
 void ShellApp::create_main_window() {
   window_ = std::make_unique<MainWindow>(app_, view_);
   window_->on_first_map([] { trace_startup("window-mapped"); });
+  // The window and the view get their X resources now, while the web process starts, so that
+  // showing them later is only a map.
+  gtk_widget_realize(GTK_WIDGET(window_->window()));
   // The window appears as soon as the interface's first screen has content; the interface sizes
   // it afterwards for that screen.
   page_->on_first_content([this] {
