@@ -1,11 +1,11 @@
 #include "attributes/attribute_routes.h"
 
+#include "app/route_binding.h"
 #include "attributes/attribute_forms.h"
 #include "auth/request_context.h"
 #include "common/ids.h"
 #include "http/api_error.h"
 #include "http/json_body.h"
-#include "reference/route_binding.h"
 #include "store/attribute_store.h"
 #include "store/catalog_store.h"
 
@@ -147,56 +147,68 @@ http::Reply saveOption(http::Request& request, Services& services) {
   return http::Reply::json(toJson(option), creating ? 201 : 200);
 }
 
-// Entries that accounts use are kept (they can be disabled instead).
-http::Reply deleteGroup(http::Request& request, Services& services) {
+// Deletes one design entry of the game: `find(designs, gameId, id)` reads it, `inUse` tells
+// whether accounts (or, for a group, its fields) still use it, refused then with `refusal`;
+// entries in use are kept (they can be disabled instead).
+template <typename Find, typename InUse, typename Remove>
+http::Reply deleteEntry(http::Request& request, Services& services, Find find, InUse inUse,
+                        const char* refusal, Remove remove) {
   auto connection = services.database.connect();
   store::Transaction transaction(*connection);
   const auto gameId = designedGame(request, *connection);
   store::AttributeStore designs(*connection);
-  const auto group = designs.group(gameId, request.param("id"));
-  if (!group) throw recordNotFound();
-  if (designs.groupHasDefinitions(group->id)) {
-    throw http::ApiError::conflict("分组下还有字段，不能删除");
-  }
-  designs.deleteGroup(group->id);
+  const auto entry = find(designs, gameId, request.param("id"));
+  if (!entry) throw recordNotFound();
+  if (inUse(designs, *entry)) throw http::ApiError::conflict(refusal);
+  remove(designs, *entry);
   transaction.commit();
   return http::Reply::noContent();
+}
+
+http::Reply deleteGroup(http::Request& request, Services& services) {
+  return deleteEntry(
+      request, services,
+      [](store::AttributeStore& designs, const auto& gameId, const auto& id) {
+        return designs.group(gameId, id);
+      },
+      [](store::AttributeStore& designs, const auto& group) {
+        return designs.groupHasDefinitions(group.id);
+      },
+      "分组下还有字段，不能删除",
+      [](store::AttributeStore& designs, const auto& group) { designs.deleteGroup(group.id); });
 }
 
 http::Reply deleteDefinition(http::Request& request, Services& services) {
-  auto connection = services.database.connect();
-  store::Transaction transaction(*connection);
-  const auto gameId = designedGame(request, *connection);
-  store::AttributeStore designs(*connection);
-  const auto definition = designs.definition(gameId, request.param("id"));
-  if (!definition) throw recordNotFound();
-  if (designs.definitionInUse(definition->id)) {
-    throw http::ApiError::conflict("字段已有账号填写，不能删除，可以停用");
-  }
-  designs.deleteDefinition(definition->id);
-  transaction.commit();
-  return http::Reply::noContent();
+  return deleteEntry(
+      request, services,
+      [](store::AttributeStore& designs, const auto& gameId, const auto& id) {
+        return designs.definition(gameId, id);
+      },
+      [](store::AttributeStore& designs, const auto& definition) {
+        return designs.definitionInUse(definition.id);
+      },
+      "字段已有账号填写，不能删除，可以停用",
+      [](store::AttributeStore& designs, const auto& definition) {
+        designs.deleteDefinition(definition.id);
+      });
 }
 
 http::Reply deleteOption(http::Request& request, Services& services) {
-  auto connection = services.database.connect();
-  store::Transaction transaction(*connection);
-  const auto gameId = designedGame(request, *connection);
-  store::AttributeStore designs(*connection);
-  const auto option = designs.option(gameId, request.param("id"));
-  if (!option) throw recordNotFound();
-  if (designs.optionInUse(option->attributeId, option->id)) {
-    throw http::ApiError::conflict("选项已有账号选用，不能删除，可以停用");
-  }
-  designs.deleteOption(option->id);
-  transaction.commit();
-  return http::Reply::noContent();
+  return deleteEntry(
+      request, services,
+      [](store::AttributeStore& designs, const auto& gameId, const auto& id) {
+        return designs.option(gameId, id);
+      },
+      [](store::AttributeStore& designs, const auto& option) {
+        return designs.optionInUse(option.attributeId, option.id);
+      },
+      "选项已有账号选用，不能删除，可以停用",
+      [](store::AttributeStore& designs, const auto& option) { designs.deleteOption(option.id); });
 }
 
 }  // namespace
 
 void registerAttributeRoutes(http::Router& router, Services& services) {
-  using reference::withServices;
   const std::string base = "/api/v1/games/{gameId}/attribute-";
   router.get(base + "form", withServices(services, attributeForm));
   router.post(base + "groups", withServices(services, saveGroup));

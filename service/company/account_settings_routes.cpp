@@ -1,9 +1,9 @@
 #include "company/account_settings_routes.h"
 
+#include "app/route_binding.h"
 #include "auth/request_context.h"
 #include "common/utc_time.h"
 #include "http/api_error.h"
-#include "reference/route_binding.h"
 #include "store/account_settings_store.h"
 
 namespace lx::company {
@@ -50,8 +50,8 @@ http::Reply saveSettings(http::Request& request, Services& services) {
 }  // namespace
 
 void registerAccountSettingsRoutes(http::Router& router, Services& services) {
-  router.get("/api/v1/company/account-settings", reference::withServices(services, readSettings));
-  router.put("/api/v1/company/account-settings", reference::withServices(services, saveSettings));
+  router.get("/api/v1/company/account-settings", withServices(services, readSettings));
+  router.put("/api/v1/company/account-settings", withServices(services, saveSettings));
 }
 
 }  // namespace lx::company

@@ -121,9 +121,9 @@ Designed design(store::Connection& connection, const reference::Game& game) {
   for (const auto& type : game.accountTypes)
     designed.accountTypes.push_back(type.value("code", ""));
   store::CatalogStore catalog(connection);
-  store::Conditions serverConditions;
-  serverConditions.equals("game_id", game.id);
-  for (const auto& server : catalog.servers(serverConditions, "ORDER BY sort_order", nullptr)) {
+  store::ListSpec serversOfGame;
+  serversOfGame.anyOf["gameId"] = {game.id};
+  for (const auto& server : catalog.servers(serversOfGame)) {
     if (server.selectable) designed.serverIds.push_back(server.id);
   }
   const auto found = demoDesigns().find(game.name);
@@ -237,7 +237,7 @@ void addDemoAccounts(store::Connection& connection, const std::string& tenantId,
                      const crypto::SecretBox& secrets, const std::string& now) {
   store::CatalogStore catalog(connection);
   std::vector<Designed> games;
-  for (const auto& game : catalog.games({}, "ORDER BY sort_order", nullptr)) {
+  for (const auto& game : catalog.games({})) {
     if (demoDesigns().count(game.name)) games.push_back(design(connection, game));
   }
   if (games.empty()) return;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <stdexcept>
 
 #include "common/money.h"
 #include "common/text.h"
@@ -15,7 +16,8 @@ namespace lx::game_accounts {
 namespace {
 
 using nlohmann::json;
-using store::Conditions;
+using store::AccountFilter;
+using store::AttributeCondition;
 
 constexpr std::string_view kAttribute = "attribute.";
 constexpr std::string_view kAttributeMin = "attributeMin.";
@@ -40,36 +42,32 @@ std::optional<std::int64_t> moneyBound(const http::Request& request, std::string
   return cents;
 }
 
-void addRange(Conditions& conditions, const http::Request& request, std::string_view minName,
-              std::string_view maxName, std::string_view column) {
-  const auto low = moneyBound(request, minName);
-  const auto high = moneyBound(request, maxName);
-  if (low && high && *low > *high) throw http::ApiError::validation("最低金额不可大于最高金额");
-  if (low) conditions.add(std::string(column) + " >= ?", {*low});
-  if (high) conditions.add(std::string(column) + " <= ?", {*high});
-}
-
-// The day after a "YYYY-MM-DD" day; 400 for text that is not a real date.
-std::string dayAfter(std::string_view text) {
-  const auto day = parseDay(text);
-  if (!day) throw http::ApiError::validation("创建时间格式不正确");
-  return formatDay(*day + std::chrono::days(1));
-}
-
-std::string daysBefore(std::string_view today, int days) {
-  return formatDay(parseDay(today).value_or(Day{}) - std::chrono::days(days));
+store::MoneyRange moneyRange(const http::Request& request, std::string_view minName,
+                             std::string_view maxName) {
+  store::MoneyRange range{moneyBound(request, minName), moneyBound(request, maxName)};
+  if (range.low && range.high && *range.low > *range.high) {
+    throw http::ApiError::validation("最低金额不可大于最高金额");
+  }
+  return range;
 }
 
 // `createdFrom`/`createdTo`: a whole day (YYYY-MM-DD, inclusive) or an ISO timestamp.
-void addCreatedRange(Conditions& conditions, const http::Request& request) {
-  if (const auto from = present(request, "createdFrom")) {
-    conditions.add("a.created_at >= ?", {*from});
-  }
-  if (const auto to = present(request, "createdTo")) {
-    if (to->size() == 10) {
-      conditions.add("a.created_at < ?", {dayAfter(*to)});
+void readCreatedRange(AccountFilter& filter, const http::Request& request) {
+  const auto bound = [&](std::string_view name) -> std::optional<std::string> {
+    auto text = present(request, name);
+    if (!text) return std::nullopt;
+    const bool dayShaped = text->size() == 10 && (*text)[4] == '-' && (*text)[7] == '-';
+    if (dayShaped ? !parseDay(*text) : !parseUtc(*text)) {
+      throw http::ApiError::validation("创建时间格式不正确，请使用 YYYY-MM-DD 或完整时间");
+    }
+    return text;
+  };
+  filter.createdFrom = bound("createdFrom");
+  if (const auto to = bound("createdTo")) {
+    if (const auto day = parseDay(*to)) {
+      filter.createdBefore = formatDay(*day + std::chrono::days(1));
     } else {
-      conditions.add("a.created_at <= ?", {*to});
+      filter.createdUntil = *to;
     }
   }
 }
@@ -101,30 +99,6 @@ std::optional<std::vector<std::string>> statusRow(const http::Request& request) 
   return codes;
 }
 
-// `q` over the searched columns; the login only where the reader may see it.
-void addSearch(Conditions& conditions, std::string_view keyword, const Visibility& visibility) {
-  if (keyword.empty()) return;
-  const std::string pattern = store::likeContains(keyword);
-  const std::string like = std::string(" LIKE ? ") + std::string(store::kLikeEscapeClause);
-  std::string sql = "(";
-  std::vector<store::OwnedParam> params;
-  for (const auto column : store::GameAccountStore::kSearch) {
-    if (!params.empty()) sql += " OR ";
-    sql += std::string(column) + like;
-    params.emplace_back(pattern);
-  }
-  if (visibility.allLogins) {
-    sql += " OR a.login_account" + like;
-    params.emplace_back(pattern);
-  } else if (visibility.ownLogins) {
-    sql += " OR (a.created_by = ? AND a.login_account" + like + ")";
-    params.emplace_back(visibility.userId);
-    params.emplace_back(pattern);
-  }
-  sql += ")";
-  conditions.add(std::move(sql), std::move(params));
-}
-
 // Query names that leave the figures to the running summary (with game, status and health).
 bool onlySummaryFilters(const http::Request& request) {
   static const std::vector<std::string_view> kSummaryNames = {
@@ -141,72 +115,66 @@ bool onlySummaryFilters(const http::Request& request) {
 
 // attribute.{id}, attributeMin.{id}, attributeMax.{id}: the definition's kind decides how a
 // value matches (text: contains; option lists: membership; others: equality).
-void addAttributeFilters(Conditions& conditions, const http::Request& request,
-                         store::GameAccountStore& store) {
-  constexpr std::string_view kExists =
-      "EXISTS (SELECT 1 FROM game_account_attributes v WHERE v.account_id = a.id"
-      " AND v.definition_id = ? AND ";
+void readAttributeFilters(AccountFilter& filter, const http::Request& request,
+                          store::GameAccountStore& store) {
   for (const auto& field : request.queryString().fields()) {
     if (!field.path.empty() || field.value.empty()) continue;
     const std::string_view name = field.name;
     if (name.starts_with(kAttribute)) {
-      const std::string id(name.substr(kAttribute.size()));
-      const auto kind = store.attributeValueType(id);
-      if (kind && *kind == "string") {
-        conditions.add(std::string(kExists) + "v.value LIKE ? ESCAPE '\\')",
-                       {id, store::likeContains(field.value)});
-      } else {
-        conditions.add(std::string(kExists) + "v.value = ?)", {id, field.value});
-      }
+      AttributeCondition condition;
+      condition.definitionId = std::string(name.substr(kAttribute.size()));
+      const auto kind = store.attributeValueType(condition.definitionId);
+      condition.kind = kind && *kind == "string" ? AttributeCondition::Kind::Contains
+                                                 : AttributeCondition::Kind::Equals;
+      condition.text = field.value;
+      filter.attributes.push_back(std::move(condition));
     } else if (name.starts_with(kAttributeMin) || name.starts_with(kAttributeMax)) {
       const bool isMin = name.starts_with(kAttributeMin);
-      const std::string id(name.substr(isMin ? kAttributeMin.size() : kAttributeMax.size()));
+      AttributeCondition condition;
+      condition.definitionId =
+          std::string(name.substr(isMin ? kAttributeMin.size() : kAttributeMax.size()));
+      condition.kind = isMin ? AttributeCondition::Kind::AtLeast : AttributeCondition::Kind::AtMost;
       const auto bound = parseMoney(field.value);  // a decimal number with up to two places
       if (!bound || *bound < 0) throw http::ApiError::validation("属性范围须为不小于 0 的数字");
-      // Compared in hundredths, so that the bound is exact.
-      conditions.add(
-          std::string(kExists) + (isMin ? "v.number * 100 >= ?)" : "v.number * 100 <= ?)"),
-          {id, *bound});
+      condition.hundredths = *bound;
+      filter.attributes.push_back(std::move(condition));
     }
   }
 }
 
-void addDataIssue(Conditions& conditions, const http::Request& request,
-                  const Visibility& visibility) {
+void readDataIssue(AccountFilter& filter, const http::Request& request,
+                   const Visibility& visibility) {
   const auto issue = present(request, "dataIssue");
   if (!issue) return;
   if (*issue == "cost-missing") {
-    if (visibility.cost) conditions.add("a.stocked_at IS NOT NULL AND a.cost_price IS NULL");
+    if (visibility.cost) filter.dataIssue = store::DataIssue::CostMissing;
   } else if (*issue == "acquired-missing") {
-    conditions.add("a.stocked_at IS NOT NULL AND a.acquired_at IS NULL");
+    filter.dataIssue = store::DataIssue::AcquiredMissing;
   } else if (*issue == "organize") {
-    conditions.add("0 = 1");  // no account has open issues yet
+    filter.matchesNothing = true;  // no account has open issues yet
   }
 }
 
 // Filters on listings, sales and pictures: no account has any of them yet, so a filter that
 // asks for one matches nothing.
-void addNotYetRecorded(Conditions& conditions, const http::Request& request) {
+bool asksForNotYetRecorded(const http::Request& request) {
   for (const auto* name : {"listingChannelId", "channelState", "codes", "reviewResult",
                            "minSalePrice", "maxSalePrice"}) {
-    if (present(request, name)) conditions.add("0 = 1");
+    if (present(request, name)) return true;
   }
-  if (const auto shots = present(request, "hasScreenshot"); shots && *shots == "1") {
-    conditions.add("0 = 1");
-  }
+  const auto shots = present(request, "hasScreenshot");
+  return shots && *shots == "1";
 }
 
-std::string orderBy(const http::Request& request, bool recoveryView) {
-  auto key = present(request, "sortBy").value_or(recoveryView ? "acquiredAt" : "createdAt");
-  const auto column = store::GameAccountStore::sortColumns().column(key);
-  if (!column) throw http::ApiError::validation("不支持按该字段排序");
-  const auto order = present(request, "sortOrder");
-  if (order && *order != "asc" && *order != "desc") {
-    throw http::ApiError::validation("排序方向只能是 asc 或 desc");
+// `name=v` and `name[]=v` of the plain filters.
+void readPlainFilters(AccountFilter& filter, const http::Request& request) {
+  const auto& names = store::GameAccountStore::listNames();
+  for (const auto& field : request.queryString().fields()) {
+    const bool listed = field.path.size() == 1 && field.path.front().empty();
+    if (!field.path.empty() && !listed) continue;
+    if (!names.filters(field.name) || field.value.empty()) continue;
+    filter.anyOf[field.name].push_back(field.value);
   }
-  const std::string direction = order && *order == "asc" ? " ASC" : " DESC";
-  // Plain column order, so that the (tenant, column, id) indexes serve the page.
-  return "ORDER BY " + std::string(*column) + direction + ", a.id" + direction;
 }
 
 }  // namespace
@@ -214,56 +182,57 @@ std::string orderBy(const http::Request& request, bool recoveryView) {
 AccountListQuery readAccountList(const http::Request& request, store::GameAccountStore& store,
                                  const Visibility& visibility, std::string_view today) {
   AccountListQuery query;
-  const auto list = http::readListRequest(request, {&store::GameAccountStore::sortColumns()});
-  query.page = list.page;
-  auto& conditions = query.conditions;
-  http::addFilters(conditions, request, store::GameAccountStore::filters());
-  addSearch(conditions, list.keyword, visibility);
-  if (const auto vendor = present(request, "vendor")) {
-    conditions.add("a.game_id IN (SELECT id FROM games WHERE vendor = ?)", {*vendor});
-  }
+  const auto list = http::readListRequest(request, &store::GameAccountStore::listNames());
+  query.page = *list.page;
+  const bool recoveryView = present(request, "view") == "recovery";
+  query.order.key = list.sortBy.value_or(recoveryView ? "acquiredAt" : "createdAt");
+  query.order.direction = present(request, "sortOrder") == "asc" ? store::SortDirection::Ascending
+                                                                 : store::SortDirection::Descending;
+  auto& filter = query.filter;
+  readPlainFilters(filter, request);
+  filter.keyword = list.keyword;
+  filter.loginSearch = visibility.allLogins   ? store::LoginSearch::All
+                       : visibility.ownLogins ? store::LoginSearch::Own
+                                              : store::LoginSearch::None;
+  filter.readerId = visibility.userId;
+  filter.vendor = present(request, "vendor");
   store::SummaryScope scope;
   scope.gameId = present(request, "gameId");
   if (const auto health = present(request, "accountStatus")) {
     const auto code = healthFromText(*health);
     if (!code) throw http::ApiError::validation("账号状态不正确");
     scope.health = std::string(healthCode(*code));
-    conditions.add("a.health = ?", {*scope.health});
+    filter.health = scope.health;
   }
   scope.shelfStates = statusRow(request);
-  if (scope.shelfStates) conditions.in("a.shelf_state", *scope.shelfStates);
-  addRange(conditions, request, "minPrice", "maxPrice", "a.selling_price");
-  if (visibility.cost) addRange(conditions, request, "minCost", "maxCost", "a.cost_price");
-  addCreatedRange(conditions, request);
-  if (const auto phone = present(request, "hasPhone")) {
-    conditions.add(*phone == "1" ? "a.bound_phone <> ''" : "a.bound_phone = ''");
-  }
+  filter.shelfStates = scope.shelfStates;
+  filter.sellingPrice = moneyRange(request, "minPrice", "maxPrice");
+  if (visibility.cost) filter.costPrice = moneyRange(request, "minCost", "maxCost");
+  readCreatedRange(filter, request);
+  if (const auto phone = present(request, "hasPhone")) filter.hasPhone = *phone == "1";
   if (const auto cooldown = present(request, "rebindCooldown")) {
-    const auto cutoff = daysBefore(today, kRebindCooldownDays);
+    const auto day = parseDay(today.substr(0, 10));
+    if (!day) throw std::logic_error("today is not a day: " + std::string(today));
+    const auto cutoff = formatDay(*day - std::chrono::days(kRebindCooldownDays));
     if (*cooldown == "active") {
-      conditions.add("a.rebind_at > ?", {cutoff});
+      filter.rebindAfter = cutoff;
     } else if (*cooldown == "none") {
-      conditions.add("(a.rebind_at IS NULL OR a.rebind_at <= ?)", {cutoff});
+      filter.rebindNotAfter = cutoff;
     }
   }
-  if (const auto tag = present(request, "tagId")) {
-    conditions.add(
-        "EXISTS (SELECT 1 FROM game_account_tags t WHERE t.account_id = a.id AND t.tag_id = ?)",
-        {*tag});
-  }
+  filter.tagId = present(request, "tagId");
+  // An account without a recovery status counts as completed and settled-pending.
   if (const auto recovery = present(request, "recoveryStatus")) {
-    conditions.add(*recovery == "已完成" ? "a.recovery_status IN (?, '')" : "a.recovery_status = ?",
-                   {*recovery});
+    filter.recoveryStatuses = std::vector<std::string>{*recovery};
+    if (*recovery == "已完成") filter.recoveryStatuses->emplace_back();
   }
   if (const auto settle = present(request, "recoverySettleStatus")) {
-    conditions.add(*settle == "待结算" ? "a.recovery_settle_status IN (?, '')"
-                                       : "a.recovery_settle_status = ?",
-                   {*settle});
+    filter.recoverySettleStatuses = std::vector<std::string>{*settle};
+    if (*settle == "待结算") filter.recoverySettleStatuses->emplace_back();
   }
-  addDataIssue(conditions, request, visibility);
-  addNotYetRecorded(conditions, request);
-  addAttributeFilters(conditions, request, store);
-  query.orderBy = orderBy(request, present(request, "view") == "recovery");
+  readDataIssue(filter, request, visibility);
+  if (asksForNotYetRecorded(request)) filter.matchesNothing = true;
+  readAttributeFilters(filter, request, store);
   if (onlySummaryFilters(request)) query.summary = std::move(scope);
   return query;
 }

@@ -8,21 +8,21 @@
 
 #include "game_accounts/account.h"
 #include "http/request.h"
+#include "store/account_filter.h"
 #include "store/game_account_store.h"
-#include "store/list_sql.h"
 
 namespace lx::game_accounts {
 
 struct AccountListQuery {
-  store::Conditions conditions;
-  std::string orderBy;
+  store::AccountFilter filter;
+  store::AccountOrder order;
   store::PageWindow page;
   // Set when only game, status row and health narrow the list: its figures come from the
   // running summary.
   std::optional<store::SummaryScope> summary;
 };
 
-// Throws ApiError 400 for a malformed value (page, sort, price, date).
+// Throws ApiError 400 for a malformed value (page, sort, price, date). `today`: YYYY-MM-DD.
 AccountListQuery readAccountList(const http::Request& request, store::GameAccountStore& store,
                                  const Visibility& visibility, std::string_view today);
 

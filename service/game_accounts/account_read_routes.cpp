@@ -1,14 +1,14 @@
 #include "game_accounts/account_read_routes.h"
 
+#include "app/route_binding.h"
+#include "auth/request_context.h"
+#include "common/money.h"
+#include "common/text.h"
 #include "game_accounts/account.h"
 #include "game_accounts/account_changes.h"
 #include "game_accounts/account_reader.h"
 #include "game_accounts/display_texts.h"
-#include "auth/request_context.h"
-#include "common/money.h"
-#include "common/text.h"
 #include "http/api_error.h"
-#include "reference/route_binding.h"
 #include "store/account_change_store.h"
 #include "store/game_account_store.h"
 
@@ -34,11 +34,12 @@ http::Reply intakeCheck(http::Request& request, Services& services) {
   json answer = {{"active", nullptr}, {"history", json::array()}};
   if (gameId.empty() || login.empty()) return http::Reply::json(answer);
   auto connection = services.database.connect();
-  store::Conditions conditions;
-  conditions.add("a.game_id = ? AND a.login_account = ?", {gameId, login});
+  store::AccountFilter filter;
+  filter.anyOf["gameId"] = {gameId};
+  filter.loginAccount = login;
   const store::PageWindow window{kIntakeHistoryLimit, 0};
-  const auto accounts = GameAccountStore(*connection, access.tenant->id)
-                            .list(conditions, "ORDER BY a.created_at DESC, a.id DESC", &window);
+  const auto accounts =
+      GameAccountStore(*connection, access.tenant->id).list(filter, store::AccountOrder{}, &window);
   for (const auto& account : accounts) {
     if (answer["active"].is_null() && isLive(account)) {
       answer["active"] = {{"number", account.number}, {"status", saleStatusText(account.status)}};
@@ -155,7 +156,6 @@ http::Reply dataSources(http::Request& request, Services& services) {
 }  // namespace
 
 void registerAccountReadRoutes(http::Router& router, Services& services) {
-  using reference::withServices;
   router.get("/api/v1/game-accounts/intake-check", withServices(services, intakeCheck));
   router.get("/api/v1/game-accounts/{id}/public-product", withServices(services, publicProduct));
   router.get("/api/v1/game-accounts/{id}/data-sources", withServices(services, dataSources));

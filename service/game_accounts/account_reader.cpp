@@ -15,9 +15,4 @@ Visibility visibilityOf(const auth::Access& access) {
   return visibility;
 }
 
-bool mayEdit(const auth::Access& access, const GameAccount& account, auth::PermissionKey key) {
-  return auth::can(access.subject, key) &&
-         (access.subject.isAdmin || account.createdBy == access.user.id);
-}
-
 }  // namespace lx::game_accounts

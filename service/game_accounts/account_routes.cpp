@@ -1,8 +1,15 @@
 #include "game_accounts/account_routes.h"
 
+#include "game_accounts/account_service.h"
+
 #include <chrono>
 #include <string>
 
+#include "app/route_binding.h"
+#include "auth/permissions.h"
+#include "auth/request_context.h"
+#include "common/ids.h"
+#include "common/utc_time.h"
 #include "game_accounts/account.h"
 #include "game_accounts/account_actions.h"
 #include "game_accounts/account_batch.h"
@@ -13,15 +20,10 @@
 #include "game_accounts/account_reader.h"
 #include "game_accounts/distribution_routes.h"
 #include "game_accounts/idempotency.h"
-#include "auth/permissions.h"
-#include "auth/request_context.h"
-#include "common/ids.h"
-#include "common/utc_time.h"
 #include "http/api_error.h"
 #include "http/json_body.h"
 #include "http/list_query.h"
 #include "jwe/opener.h"
-#include "reference/route_binding.h"
 #include "store/catalog_store.h"
 #include "store/game_account_store.h"
 #include "store/idempotency_store.h"
@@ -45,12 +47,6 @@ Reader reader(http::Request& request) {
   return {access.tenant->id, visibilityOf(access)};
 }
 
-http::ApiError accountNotFound() { return http::ApiError::notFound("账号不存在"); }
-
-http::ApiError versionConflict() {
-  return http::ApiError(409, "VERSION_CONFLICT", "账号已被他人修改，请刷新后重试");
-}
-
 std::string today(const Services& services) { return formatDay(dayOf(services.clock())); }
 
 http::Reply listAccounts(http::Request& request, Services& services) {
@@ -60,10 +56,10 @@ http::Reply listAccounts(http::Request& request, Services& services) {
   store::Transaction snapshot(*connection, store::TransactionMode::Read);
   GameAccountStore store(*connection, caller.tenantId);
   const auto query = readAccountList(request, store, caller.visibility, today(services));
-  const auto rows = store.list(query.conditions, query.orderBy, &query.page);
+  const auto rows = store.list(query.filter, query.order, &query.page);
   const auto totals = query.summary
                           ? store.summaryTotals(*query.summary, formatUtc(services.clock()))
-                          : store.totals(query.conditions, formatUtc(services.clock()));
+                          : store.totals(query.filter, formatUtc(services.clock()));
   snapshot.commit();
   std::int64_t total = 0;
   for (const auto& [state, count] : totals.byShelfState) total += count;
@@ -121,81 +117,53 @@ void refuseDuplicateLogin(GameAccountStore& store, const GameAccount& account) {
 }
 
 http::Reply createAccount(http::Request& request, Services& services) {
-  const auto& access = auth::requireTenant(request);
-  auth::require(request, "account.create");
-  const auto visibility = visibilityOf(access);
-  const auto opened = services.sealedBodies.open(request);
-  const http::JsonBody body(opened);
-  const IdempotentCall call(request, access.tenant->id, access.user.id, opened, services.clock());
-
-  auto connection = services.database.connect();
-  store::Transaction transaction(*connection);
-  if (auto replayed = call.replay(*connection)) return std::move(*replayed);
+  SealedAccountWrite write(request, services, "account.create");
+  if (write.replayed) return std::move(*write.replayed);
   GameAccount account;
   account.id = newId();
-  account.tenantId = access.tenant->id;
-  account.createdBy = access.user.id;
+  account.tenantId = write.access.tenant->id;
+  account.createdBy = write.access.user.id;
   account.createdAt = account.updatedAt = formatUtc(services.clock());
-  const auto password = applyForm(account, body, {true, visibility.cost});
-  checkCatalogue(*connection, account);
+  const auto password = applyForm(account, write.body, {true, write.visibility.cost});
+  checkCatalogue(*write.connection, account);
   if (password) account.passwordSealed = services.secrets.seal(*password, passwordContext(account));
-  GameAccountStore store(*connection, account.tenantId);
+  GameAccountStore store(*write.connection, account.tenantId);
   refuseDuplicateLogin(store, account);
   account.number = store.nextNumber();
   store.insert(account);
   const auto saved = store.find(account.id);
-  const auto answer = toJson(*saved, visibility, dayOf(services.clock()));
-  call.remember(*connection, answer, 201);
-  transaction.commit();
-  return http::Reply::json(answer, 201);
+  return write.finish(toJson(*saved, write.visibility, dayOf(services.clock())), 201);
 }
 
 http::Reply updateAccount(http::Request& request, Services& services) {
-  const auto& access = auth::requireTenant(request);
-  auth::require(request, "account.edit");
-  const auto visibility = visibilityOf(access);
-  const auto opened = services.sealedBodies.open(request);
-  const http::JsonBody body(opened);
-  const IdempotentCall call(request, access.tenant->id, access.user.id, opened, services.clock());
-
-  auto connection = services.database.connect();
-  store::Transaction transaction(*connection);
-  if (auto replayed = call.replay(*connection)) return std::move(*replayed);
-  GameAccountStore store(*connection, access.tenant->id);
+  SealedAccountWrite write(request, services, "account.edit");
+  if (write.replayed) return std::move(*write.replayed);
+  const auto& body = write.body;
+  GameAccountStore store(*write.connection, write.access.tenant->id);
   auto account = store.find(request.param("id"));
   if (!account) throw accountNotFound();
   const auto before = *account;
-  if (!access.subject.isAdmin && account->createdBy != access.user.id) {
-    throw http::ApiError::forbidden("只能修改自己录入的账号");
-  }
-  if (account->health == Health::Void) throw http::ApiError::conflict("作废号不可修改");
-  const auto expectedVersion = account->version;
-  if (const auto sent = body.integer("version"); sent && *sent != expectedVersion) {
-    throw versionConflict();
+  if (const auto refusal = editRefusal(write.access, before, body.integer("version"))) {
+    throw toError(*refusal);
   }
   const auto previousGame = account->gameId;
-  const auto password = applyForm(*account, body, {false, visibility.cost});
+  const auto password = applyForm(*account, body, {false, write.visibility.cost});
   if (account->gameId != previousGame) {
     // A changed game starts without the old game's type and server unless new ones are sent.
     if (!body.has("accountType")) account->accountType.clear();
     if (!body.has("serverId")) account->serverId.clear();
   }
-  checkCatalogue(*connection, *account);
+  checkCatalogue(*write.connection, *account);
   if (account->gameId != before.gameId || account->loginAccount != before.loginAccount) {
     refuseDuplicateLogin(store, *account);
   }
   if (password)
     account->passwordSealed = services.secrets.seal(*password, passwordContext(*account));
-  account->version = expectedVersion + 1;
-  account->updatedAt = formatUtc(services.clock());
-  if (!store.update(*account, expectedVersion)) throw versionConflict();
-  const auto after = store.find(account->id);
-  recordChanges(*connection, before, *after, password.has_value(),
-                {"manual", "", access.user.id, account->updatedAt});
-  const auto answer = toJson(*after, visibility, dayOf(services.clock()));
-  call.remember(*connection, answer, 200);
-  transaction.commit();
-  return http::Reply::json(answer);
+  const auto after =
+      saveChange(*write.connection, store, before, std::move(*account), password.has_value(),
+                 {"manual", "", write.access.user.id, formatUtc(services.clock())});
+  if (!after) throw versionConflict();
+  return write.finish(toJson(*after, write.visibility, dayOf(services.clock())), 200);
 }
 
 http::Reply revealPassword(http::Request& request, Services& services) {
@@ -226,15 +194,12 @@ http::Reply runAction(http::Request& request, Services& services) {
   auto account = store.find(request.param("id"));
   if (!account) throw accountNotFound();
   const auto before = *account;
-  const auto expectedVersion = account->version;
   applyAction(*account, *action, body);
-  account->version = expectedVersion + 1;
-  account->updatedAt = formatUtc(services.clock());
-  if (!store.update(*account, expectedVersion)) throw versionConflict();
-  const auto after = store.find(account->id);
   const auto reason = body.is_object() ? http::JsonBody(body).text("reason") : std::nullopt;
-  recordChanges(*connection, before, *after, false,
-                {"action", reason.value_or(""), access.user.id, account->updatedAt});
+  const auto after =
+      saveChange(*connection, store, before, std::move(*account), false,
+                 {"action", reason.value_or(""), access.user.id, formatUtc(services.clock())});
+  if (!after) throw versionConflict();
   const auto answer = toJson(*after, visibilityOf(access), dayOf(services.clock()));
   transaction.commit();
   return http::Reply::json(answer);
@@ -265,11 +230,15 @@ http::Reply batchChange(http::Request& request, Services& services) {
   std::vector<Target> targets;
   if (const auto tags = body.texts("distributionTagIds")) {
     if (!change.priceMode) throw http::ApiError::validation("请填写改价方式");
-    store::Conditions conditions;
-    conditions.in("a.distribution_tag_id", *tags);
-    conditions.add("a.sale_status IN ('unlisted', 'listed') AND a.health <> 'void'");
-    if (!isAdmin) conditions.add("a.created_by = ?", {access.user.id});
-    for (const auto& account : store.list(conditions, "ORDER BY a.number", nullptr)) {
+    // Accounts not yet on sale and not voided; an employee's own only.
+    store::AccountFilter filter;
+    filter.anyOf["distributionTagId"] = *tags;
+    filter.saleStatuses = {std::string(saleStatusCode(SaleStatus::Unlisted)),
+                           std::string(saleStatusCode(SaleStatus::Listed))};
+    filter.healthNot = std::string(healthCode(Health::Void));
+    if (!isAdmin) filter.anyOf["createdBy"] = {access.user.id};
+    const store::AccountOrder byNumber{"number", store::SortDirection::Ascending};
+    for (const auto& account : store.list(filter, byNumber, nullptr)) {
       targets.push_back({account.id, account.version});
     }
   } else {
@@ -292,25 +261,14 @@ http::Reply batchChange(http::Request& request, Services& services) {
     }
     const auto before = *account;
     std::optional<std::string> failure;
-    if (!isAdmin && account->createdBy != access.user.id) {
-      failure = "只能修改自己录入的账号";
-    } else if (target.version && *target.version != account->version) {
-      failure = "账号已被他人修改，请刷新后重试";
-    } else if (account->health == Health::Void) {
-      failure = "作废号不可修改";
+    if (const auto refusal = editRefusal(access, before, target.version)) {
+      failure = std::string(refusal->message);
     } else {
       failure = applyBatchChange(*account, change);
     }
-    if (!failure) {
-      const auto expectedVersion = account->version;
-      account->version = expectedVersion + 1;
-      account->updatedAt = now;
-      if (!store.update(*account, expectedVersion)) {
-        failure = "账号已被他人修改，请刷新后重试";
-      } else {
-        recordChanges(*connection, before, *store.find(account->id), false,
-                      {"batch", "", access.user.id, now});
-      }
+    if (!failure && !saveChange(*connection, store, before, *account, false,
+                                {"batch", "", access.user.id, now})) {
+      failure = std::string(versionConflict().message());
     }
     results.push_back(batchResult(account->id, account->number, failure));
   }
@@ -321,7 +279,6 @@ http::Reply batchChange(http::Request& request, Services& services) {
 }  // namespace
 
 void registerAccountRoutes(http::Router& router, Services& services) {
-  using reference::withServices;
   router.get("/api/v1/game-accounts", withServices(services, listAccounts));
   router.get("/api/v1/game-accounts/{id}", withServices(services, getAccount));
   router.post("/api/v1/game-accounts", withServices(services, createAccount), jwe::sealedRoute());

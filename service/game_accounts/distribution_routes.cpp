@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "game_accounts/account.h"
-#include "game_accounts/distribution.h"
+#include "app/route_binding.h"
 #include "auth/request_context.h"
 #include "common/utc_time.h"
+#include "game_accounts/account.h"
+#include "game_accounts/distribution.h"
 #include "http/api_error.h"
 #include "http/json_body.h"
-#include "reference/route_binding.h"
 #include "store/game_account_store.h"
 
 namespace lx::game_accounts {
@@ -69,11 +69,11 @@ struct Resolved {
 
 Resolved resolve(store::Connection& connection, const std::string& tenantId,
                  const std::vector<std::string>& ids) {
-  store::Conditions conditions;
-  conditions.in("a.id", ids);
+  store::AccountFilter filter;
+  filter.ids = ids;
   std::map<std::string, GameAccount> byId;
-  for (auto& account :
-       store::GameAccountStore(connection, tenantId).list(conditions, "ORDER BY a.id", nullptr)) {
+  for (auto& account : store::GameAccountStore(connection, tenantId)
+                           .list(filter, {"id", store::SortDirection::Ascending}, nullptr)) {
     auto id = account.id;
     byId.emplace(std::move(id), std::move(account));
   }
@@ -222,7 +222,6 @@ http::Reply distribute(http::Request& request, Services& services) {
 }  // namespace
 
 void registerDistributionRoutes(http::Router& router, Services& services) {
-  using reference::withServices;
   router.get("/api/v1/game-accounts/distribute", withServices(services, storeList));
   router.post("/api/v1/game-accounts/distribute-check", withServices(services, distributeCheck));
   router.post("/api/v1/game-accounts/delist-preview", withServices(services, delistPreview));

@@ -1,8 +1,6 @@
 #include "http/list_query.h"
 
 #include <charconv>
-#include <map>
-#include <vector>
 
 #include "common/text.h"
 #include "http/api_error.h"
@@ -32,14 +30,6 @@ constexpr std::int64_t kLastPage = 1'000'000'000;
 
 }  // namespace
 
-std::string ListRequest::orderBy(std::string_view fallback, std::string_view tieBreak) const {
-  if (!sortColumn) return "ORDER BY " + std::string(fallback);
-  std::string clause = "ORDER BY " + *sortColumn;
-  clause += sortDirection == store::SortDirection::Descending ? " DESC" : " ASC";
-  if (!tieBreak.empty()) clause += ", " + std::string(tieBreak);
-  return clause;
-}
-
 std::optional<store::PageWindow> readOptionalPage(const Request& request,
                                                   std::int64_t defaultPageSize) {
   const auto page = readBounded(request, "page", 0, 1, kLastPage, "页码须为不小于 1 的整数");
@@ -50,19 +40,20 @@ std::optional<store::PageWindow> readOptionalPage(const Request& request,
   return store::PageWindow{size, ((page == 0 ? 1 : page) - 1) * size};
 }
 
-ListRequest readListRequest(const Request& request, const ListRules& rules) {
-  ListRequest list;
-  list.page = readOptionalPage(request, rules.defaultPageSize)
-                  .value_or(store::PageWindow{rules.defaultPageSize, 0});
+store::ListSpec readListRequest(const Request& request, const store::ListColumns* sortable,
+                                std::int64_t defaultPageSize) {
+  store::ListSpec list;
+  list.page =
+      readOptionalPage(request, defaultPageSize).value_or(store::PageWindow{defaultPageSize, 0});
   if (const auto sortBy = request.query("sortBy"); sortBy && !sortBy->empty()) {
-    const auto column =
-        rules.sortColumns == nullptr ? std::nullopt : rules.sortColumns->column(*sortBy);
-    if (!column) throw ApiError::validation("不支持按该字段排序");
-    list.sortColumn = std::string(*column);
+    if (sortable == nullptr || !sortable->sorts(*sortBy)) {
+      throw ApiError::validation("不支持按该字段排序");
+    }
+    list.sortBy = std::string(*sortBy);
   }
   if (const auto order = request.query("sortOrder"); order && !order->empty()) {
     if (*order == "desc") {
-      list.sortDirection = store::SortDirection::Descending;
+      list.direction = store::SortDirection::Descending;
     } else if (*order != "asc") {
       throw ApiError::validation("排序方向只能是 asc 或 desc");
     }
@@ -81,42 +72,20 @@ std::optional<bool> readFlag(const Request& request, std::string_view name) {
   throw ApiError::validation("参数 " + std::string(name) + " 只能是 true 或 false");
 }
 
-void addFilters(store::Conditions& conditions, const Request& request,
-                const store::ColumnMap& filters) {
-  std::map<std::string, std::vector<std::string>> values;
+store::ListSpec readList(const Request& request, const store::ListColumns& list,
+                         bool wholeListByDefault) {
+  auto spec = readListRequest(request, &list);
   for (const auto& field : request.queryString().fields()) {
     const bool listed = field.path.size() == 1 && field.path.front().empty();
     if (!field.path.empty() && !listed) continue;
-    if (!filters.column(field.name) || field.value.empty()) continue;
-    values[field.name].push_back(field.value);
+    if (!list.filters(field.name) || field.value.empty()) continue;
+    spec.anyOf[field.name].push_back(field.value);
   }
-  for (const auto& [name, list] : values) {
-    conditions.in(*filters.column(name), list);
+  for (const auto name : list.flagNames()) {
+    if (const auto flag = readFlag(request, name)) spec.flags[std::string(name)] = *flag;
   }
-}
-
-void addFlagFilter(store::Conditions& conditions, const Request& request, std::string_view name,
-                   std::string_view column) {
-  if (const auto flag = readFlag(request, name)) {
-    conditions.equals(column, std::int64_t{*flag ? 1 : 0});
-  }
-}
-
-ListQuery readList(const Request& request, const ListShape& shape) {
-  const ListRequest list = readListRequest(request, {shape.sortColumns, kDefaultPageSize});
-  ListQuery query;
-  if (shape.filters != nullptr) addFilters(query.conditions, request, *shape.filters);
-  for (const auto& [name, column] : shape.flagFilters) {
-    addFlagFilter(query.conditions, request, name, column);
-  }
-  query.conditions.contains(shape.searchColumns, list.keyword);
-  query.orderBy = list.orderBy(shape.defaultOrder, shape.tieBreak);
-  if (shape.wholeListByDefault) {
-    query.page = readOptionalPage(request);
-  } else {
-    query.page = list.page;
-  }
-  return query;
+  if (wholeListByDefault) spec.page = readOptionalPage(request);
+  return spec;
 }
 
 nlohmann::json listAnswer(nlohmann::json items, std::int64_t total) {

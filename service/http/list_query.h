@@ -1,8 +1,8 @@
 // The list contract of every paged call: `page` from 1 (default 1) and `pageSize` (default 20,
-// at most 500), sorting by `sortBy` (a key of the call's fixed sort list) and `sortOrder`
-// (`asc` or `desc`), a text search in `keyword` (or `q`), filters by field names of the call's
-// fixed filter list, and the answer `{items, total}`. Bad values are refused with 400 and a
-// Chinese message; nothing a caller sends reaches SQL text.
+// at most 500), sorting by `sortBy` (a sort name of the call's list) and `sortOrder` (`asc` or
+// `desc`), a text search in `keyword` (or `q`), filters and flags by names of the call's list,
+// and the answer `{items, total}`. Bad values are refused with 400 and a Chinese message. The
+// result is a store::ListSpec in the API's names: only the store turns it into SQL.
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -11,70 +11,32 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
-#include <vector>
 
 #include "http/request.h"
-#include "store/list_sql.h"
-#include "store/sql_text.h"
+#include "store/list_spec.h"
 
 namespace lx::http {
 
 inline constexpr std::int64_t kDefaultPageSize = 20;
 inline constexpr std::int64_t kMaxPageSize = 500;
 
-struct ListRules {
-  const store::ColumnMap* sortColumns = nullptr;  // null: the call does not sort on request
-  std::int64_t defaultPageSize = kDefaultPageSize;
-};
-
-struct ListRequest {
-  store::PageWindow page;
-  std::optional<std::string> sortColumn;  // the SQL expression of `sortBy`
-  store::SortDirection sortDirection = store::SortDirection::Ascending;
-  std::string keyword;  // trimmed; empty: no search
-
-  // "ORDER BY <sortBy column> <dir>, <tieBreak>" or "ORDER BY <fallback>" without `sortBy`.
-  std::string orderBy(std::string_view fallback, std::string_view tieBreak = "id") const;
-};
-
-// Reads page, sort and keyword; throws ApiError 400 for values out of the contract.
-ListRequest readListRequest(const Request& request, const ListRules& rules = {});
+// Page (always), sort and keyword of a request. `sortable`: the list whose sort names `sortBy`
+// may use (null: the call does not sort on request). Throws ApiError 400 for values out of the
+// contract.
+store::ListSpec readListRequest(const Request& request,
+                                const store::ListColumns* sortable = nullptr,
+                                std::int64_t defaultPageSize = kDefaultPageSize);
 // Only `page`/`pageSize`; nothing when neither is given (whole reference lists).
 std::optional<store::PageWindow> readOptionalPage(const Request& request,
                                                   std::int64_t defaultPageSize = kDefaultPageSize);
 // A `true`/`false` flag (also `1`/`0`); nothing when absent; 400 otherwise.
 std::optional<bool> readFlag(const Request& request, std::string_view name);
 
-// `name=v` and `name[]=v` pairs of the query whose name is in `filters` become
-// `column = ?` or `column IN (?, …)` conditions; other names are not filters of this call.
-void addFilters(store::Conditions& conditions, const Request& request,
-                const store::ColumnMap& filters);
-
-// `name=true|false` (or 1/0) becomes `column = 1|0`; 400 for another value.
-void addFlagFilter(store::Conditions& conditions, const Request& request, std::string_view name,
-                   std::string_view column);
-
-// Everything a list call needs from its fixed lists, to read a request in one go.
-struct ListShape {
-  const store::ColumnMap* sortColumns = nullptr;
-  const store::ColumnMap* filters = nullptr;
-  std::vector<std::pair<std::string_view, std::string_view>> flagFilters;  // name, column
-  std::vector<std::string_view> searchColumns;  // where `keyword`/`q` is looked for
-  std::string_view defaultOrder = "id";         // SQL after ORDER BY without `sortBy`
-  std::string_view tieBreak = "id";
-  // Reference lists answer every row unless `page` or `pageSize` is given.
-  bool wholeListByDefault = false;
-};
-
-struct ListQuery {
-  store::Conditions conditions;
-  std::string orderBy;
-  std::optional<store::PageWindow> page;
-  const store::PageWindow* window() const { return page ? &*page : nullptr; }
-};
-
-ListQuery readList(const Request& request, const ListShape& shape);
+// Everything of a list request for the names of `list`: page, sort, keyword, `name=v` and
+// `name[]=v` filters (other names are not filters of the call) and `name=true|false` flags.
+// A reference list (`wholeListByDefault`) answers every row unless `page` or `pageSize` is given.
+store::ListSpec readList(const Request& request, const store::ListColumns& list,
+                         bool wholeListByDefault = false);
 
 // {items, total}
 nlohmann::json listAnswer(nlohmann::json items, std::int64_t total);

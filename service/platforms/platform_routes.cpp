@@ -1,8 +1,8 @@
 #include "platforms/platform_routes.h"
 
+#include "app/route_binding.h"
 #include "auth/request_context.h"
 #include "http/list_query.h"
-#include "reference/route_binding.h"
 #include "store/platform_store.h"
 
 namespace lx::platforms {
@@ -32,7 +32,7 @@ http::Reply listPlatforms(http::Request& request, Services& services) {
 }  // namespace
 
 void registerPlatformRoutes(http::Router& router, Services& services) {
-  router.get("/api/v1/platforms", reference::withServices(services, listPlatforms));
+  router.get("/api/v1/platforms", withServices(services, listPlatforms));
 }
 
 }  // namespace lx::platforms

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "app/route_binding.h"
 #include "auth/request_context.h"
 #include "common/ids.h"
 #include "common/utc_time.h"
@@ -11,7 +12,6 @@
 #include "reference/codes.h"
 #include "reference/field_rules.h"
 #include "reference/game_rules.h"
-#include "reference/route_binding.h"
 #include "store/catalog_store.h"
 
 namespace lx::reference {
@@ -84,20 +84,11 @@ void settleGameCode(CatalogStore& catalog, Game& game) {
 
 http::Reply listGames(http::Request& request, Services& services) {
   readGames(request);
-  const auto query = http::readList(request, {&CatalogStore::gameColumns(),
-                                              &CatalogStore::gameFilters(),
-                                              {{"enabled", "enabled"}},
-                                              CatalogStore::kGameSearch,
-                                              "sort_order, name, id",
-                                              "id",
-                                              true});
-  auto connection = services.database.connect();
-  store::Transaction snapshot(*connection, store::TransactionMode::Read);
-  CatalogStore catalog(*connection);
-  const auto games = catalog.games(query.conditions, query.orderBy, query.window());
-  const auto total = catalog.countGames(query.conditions);
-  snapshot.commit();
-  return http::Reply::json(http::listAnswer(toJsonList(games), total));
+  return answerList(services, http::readList(request, CatalogStore::gameList(), true),
+                    [](store::Connection& connection, const store::ListSpec& spec) {
+                      CatalogStore catalog(connection);
+                      return std::pair(toJsonList(catalog.games(spec)), catalog.countGames(spec));
+                    });
 }
 
 http::Reply getGame(http::Request& request, Services& services) {
@@ -212,21 +203,12 @@ void checkServer(CatalogStore& catalog, GameServer& server,
 
 http::Reply listServers(http::Request& request, Services& services) {
   readServers(request);
-  const auto query =
-      http::readList(request, {&CatalogStore::serverColumns(),
-                               &CatalogStore::serverFilters(),
-                               {{"enabled", "enabled"}, {"selectable", "selectable"}},
-                               CatalogStore::kServerSearch,
-                               "game_id, sort_order, id",
-                               "id",
-                               true});
-  auto connection = services.database.connect();
-  store::Transaction snapshot(*connection, store::TransactionMode::Read);
-  CatalogStore catalog(*connection);
-  const auto servers = catalog.servers(query.conditions, query.orderBy, query.window());
-  const auto total = catalog.countServers(query.conditions);
-  snapshot.commit();
-  return http::Reply::json(http::listAnswer(toJsonList(servers), total));
+  return answerList(services, http::readList(request, CatalogStore::serverList(), true),
+                    [](store::Connection& connection, const store::ListSpec& spec) {
+                      CatalogStore catalog(connection);
+                      return std::pair(toJsonList(catalog.servers(spec)),
+                                       catalog.countServers(spec));
+                    });
 }
 
 http::Reply getServer(http::Request& request, Services& services) {

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
+#include "app/route_binding.h"
 #include "auth/request_context.h"
 #include "common/utc_time.h"
 #include "http/api_error.h"
 #include "http/json_body.h"
 #include "http/list_query.h"
 #include "reference/field_rules.h"
-#include "reference/route_binding.h"
 #include "store/dictionary_store.h"
 
 namespace lx::reference {
@@ -51,21 +51,12 @@ bool knownType(std::string_view type) {
 http::Reply listItems(http::Request& request, Services& services) {
   const auto tenantId = readerTenant(request);
   const bool includeDeleted = http::readFlag(request, "includeDeleted").value_or(false);
-  const auto query = http::readList(request, {&DictionaryStore::columns(),
-                                              &DictionaryStore::filters(),
-                                              {{"enabled", "enabled"}},
-                                              DictionaryStore::kSearch,
-                                              "type, sort_order, created_at",
-                                              "id",
-                                              true});
-  auto connection = services.database.connect();
-  store::Transaction snapshot(*connection, store::TransactionMode::Read);
-  DictionaryStore dictionary(*connection, tenantId);
-  const auto items =
-      dictionary.list(query.conditions, includeDeleted, query.orderBy, query.window());
-  const auto total = dictionary.count(query.conditions, includeDeleted);
-  snapshot.commit();
-  return http::Reply::json(http::listAnswer(toJsonList(items), total));
+  return answerList(services, http::readList(request, DictionaryStore::list(), true),
+                    [&](store::Connection& connection, const store::ListSpec& spec) {
+                      DictionaryStore dictionary(connection, tenantId);
+                      return std::pair(toJsonList(dictionary.items(spec, includeDeleted)),
+                                       dictionary.count(spec, includeDeleted));
+                    });
 }
 
 http::Reply getItem(http::Request& request, Services& services) {

@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "app/route_binding.h"
 #include "auth/credential_rules.h"
 #include "auth/passwords.h"
 #include "auth/permissions.h"
@@ -12,7 +13,6 @@
 #include "http/json_body.h"
 #include "http/list_query.h"
 #include "reference/field_rules.h"
-#include "reference/route_binding.h"
 #include "store/membership_store.h"
 #include "store/organization_store.h"
 #include "store/session_store.h"
@@ -60,20 +60,12 @@ void checkParent(OrganizationStore& organization, const Department& department) 
 
 http::Reply listDepartments(http::Request& request, Services& services) {
   const auto tenantId = tenantFor(request, "departments.view");
-  const auto query = http::readList(request, {&OrganizationStore::departmentColumns(),
-                                              &OrganizationStore::departmentFilters(),
-                                              {{"enabled", "enabled"}},
-                                              OrganizationStore::kDepartmentSearch,
-                                              "sort_order, id",
-                                              "id",
-                                              true});
-  auto connection = services.database.connect();
-  store::Transaction snapshot(*connection, store::TransactionMode::Read);
-  OrganizationStore organization(*connection, tenantId);
-  const auto list = organization.departments(query.conditions, query.orderBy, query.window());
-  const auto total = organization.countDepartments(query.conditions);
-  snapshot.commit();
-  return http::Reply::json(http::listAnswer(toJsonList(list), total));
+  return answerList(services, http::readList(request, OrganizationStore::departmentList(), true),
+                    [&](store::Connection& connection, const store::ListSpec& spec) {
+                      OrganizationStore organization(connection, tenantId);
+                      return std::pair(toJsonList(organization.departments(spec)),
+                                       organization.countDepartments(spec));
+                    });
 }
 
 http::Reply getDepartment(http::Request& request, Services& services) {
@@ -197,20 +189,12 @@ void checkEmployee(store::Connection& connection, OrganizationStore& organizatio
 
 http::Reply listEmployees(http::Request& request, Services& services) {
   const auto tenantId = tenantFor(request, "account.view");
-  const auto query = http::readList(request, {&OrganizationStore::employeeColumns(),
-                                              &OrganizationStore::employeeFilters(),
-                                              {{"enabled", "m.enabled"}},
-                                              OrganizationStore::kEmployeeSearch,
-                                              "u.display_name, u.username",
-                                              "u.id",
-                                              true});
-  auto connection = services.database.connect();
-  store::Transaction snapshot(*connection, store::TransactionMode::Read);
-  OrganizationStore organization(*connection, tenantId);
-  const auto list = organization.employees(query.conditions, query.orderBy, query.window());
-  const auto total = organization.countEmployees(query.conditions);
-  snapshot.commit();
-  return http::Reply::json(http::listAnswer(toJsonList(list), total));
+  return answerList(services, http::readList(request, OrganizationStore::employeeList(), true),
+                    [&](store::Connection& connection, const store::ListSpec& spec) {
+                      OrganizationStore organization(connection, tenantId);
+                      return std::pair(toJsonList(organization.employees(spec)),
+                                       organization.countEmployees(spec));
+                    });
 }
 
 http::Reply getEmployee(http::Request& request, Services& services) {

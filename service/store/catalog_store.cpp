@@ -1,5 +1,7 @@
 #include "store/catalog_store.h"
 
+#include "store/list_sql.h"
+
 namespace lx::store {
 
 namespace {
@@ -58,31 +60,38 @@ std::optional<std::string_view> orNull(const std::string& text) {
 
 }  // namespace
 
-const ColumnMap& CatalogStore::gameColumns() {
-  static const ColumnMap columns{{"name", "name"},           {"code", "code"},
-                                 {"vendor", "vendor"},       {"enabled", "enabled"},
-                                 {"status", "status"},       {"sortOrder", "sort_order"},
-                                 {"createdAt", "created_at"}};
-  return columns;
+const ListColumns& CatalogStore::gameList() {
+  static const ListColumns list(
+      {.sort = {{"name", "name"},
+                {"code", "code"},
+                {"vendor", "vendor"},
+                {"enabled", "enabled"},
+                {"status", "status"},
+                {"sortOrder", "sort_order"},
+                {"createdAt", "created_at"}},
+       .filters = {{"code", "code"}, {"vendor", "vendor"}, {"status", "status"}},
+       .flags = {{"enabled", "enabled"}},
+       .search = {"name", "code", "vendor"},
+       .defaultOrder = "sort_order, name, id",
+       .tieBreak = "id"});
+  return list;
 }
 
-const ColumnMap& CatalogStore::serverColumns() {
-  static const ColumnMap columns{{"gameId", "game_id"},      {"parentId", "parent_id"},
-                                 {"name", "name"},           {"code", "code"},
-                                 {"enabled", "enabled"},     {"selectable", "selectable"},
-                                 {"sortOrder", "sort_order"}};
-  return columns;
-}
-
-const ColumnMap& CatalogStore::gameFilters() {
-  static const ColumnMap columns{{"code", "code"}, {"vendor", "vendor"}, {"status", "status"}};
-  return columns;
-}
-
-const ColumnMap& CatalogStore::serverFilters() {
-  static const ColumnMap columns{
-      {"gameId", "game_id"}, {"parentId", "parent_id"}, {"code", "code"}};
-  return columns;
+const ListColumns& CatalogStore::serverList() {
+  static const ListColumns list(
+      {.sort = {{"gameId", "game_id"},
+                {"parentId", "parent_id"},
+                {"name", "name"},
+                {"code", "code"},
+                {"enabled", "enabled"},
+                {"selectable", "selectable"},
+                {"sortOrder", "sort_order"}},
+       .filters = {{"gameId", "game_id"}, {"parentId", "parent_id"}, {"code", "code"}},
+       .flags = {{"enabled", "enabled"}, {"selectable", "selectable"}},
+       .search = {"name", "code"},
+       .defaultOrder = "game_id, sort_order, id",
+       .tieBreak = "id"});
+  return list;
 }
 
 std::optional<reference::Game> CatalogStore::game(std::string_view id) {
@@ -91,16 +100,17 @@ std::optional<reference::Game> CatalogStore::game(std::string_view id) {
   return readGame(query.row());
 }
 
-std::vector<reference::Game> CatalogStore::games(const Conditions& conditions,
-                                               std::string_view orderBy, const PageWindow* page) {
-  auto query = selectRows(connection_, kGameSelect, "FROM games", conditions, orderBy, page);
+std::vector<reference::Game> CatalogStore::games(const ListSpec& spec) {
+  auto query =
+      selectRows(connection_, kGameSelect, "FROM games", ListSql::conditions(gameList(), spec),
+                 ListSql::orderBy(gameList(), spec), spec.window());
   std::vector<reference::Game> list;
   while (query.next()) list.push_back(readGame(query.row()));
   return list;
 }
 
-std::int64_t CatalogStore::countGames(const Conditions& conditions) {
-  return countRows(connection_, "FROM games", conditions);
+std::int64_t CatalogStore::countGames(const ListSpec& spec) {
+  return countRows(connection_, "FROM games", ListSql::conditions(gameList(), spec));
 }
 
 bool CatalogStore::gameCodeTaken(std::string_view code, std::string_view exceptId) {
@@ -141,18 +151,17 @@ std::optional<reference::GameServer> CatalogStore::server(std::string_view id) {
   return readServer(query.row());
 }
 
-std::vector<reference::GameServer> CatalogStore::servers(const Conditions& conditions,
-                                                       std::string_view orderBy,
-                                                       const PageWindow* page) {
-  auto query =
-      selectRows(connection_, kServerSelect, "FROM game_servers", conditions, orderBy, page);
+std::vector<reference::GameServer> CatalogStore::servers(const ListSpec& spec) {
+  auto query = selectRows(connection_, kServerSelect, "FROM game_servers",
+                          ListSql::conditions(serverList(), spec),
+                          ListSql::orderBy(serverList(), spec), spec.window());
   std::vector<reference::GameServer> list;
   while (query.next()) list.push_back(readServer(query.row()));
   return list;
 }
 
-std::int64_t CatalogStore::countServers(const Conditions& conditions) {
-  return countRows(connection_, "FROM game_servers", conditions);
+std::int64_t CatalogStore::countServers(const ListSpec& spec) {
+  return countRows(connection_, "FROM game_servers", ListSql::conditions(serverList(), spec));
 }
 
 bool CatalogStore::serverCodeTaken(std::string_view gameId, std::string_view code,
@@ -207,8 +216,8 @@ std::vector<reference::PlatformValue> CatalogStore::platformValues(std::string_v
   return values;
 }
 
-void CatalogStore::insertPlatformValue(std::string_view gameId, const reference::PlatformValue& value,
-                                       int position) {
+void CatalogStore::insertPlatformValue(std::string_view gameId,
+                                       const reference::PlatformValue& value, int position) {
   connection_.execute(
       "INSERT INTO game_platform_values (game_id, platform, platform_name, method, target,"
       " target_key, value_key, label, value, position) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",

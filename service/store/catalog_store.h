@@ -9,8 +9,7 @@
 
 #include "reference/records.h"
 #include "store/database.h"
-#include "store/list_sql.h"
-#include "store/sql_text.h"
+#include "store/list_spec.h"
 
 namespace lx::store {
 
@@ -18,19 +17,14 @@ class CatalogStore {
  public:
   explicit CatalogStore(Connection& connection) : connection_(connection) {}
 
-  // Names that callers may sort and filter the lists by.
-  static const ColumnMap& gameColumns();
-  static const ColumnMap& serverColumns();
-  static const ColumnMap& gameFilters();
-  static const ColumnMap& serverFilters();
-  // The columns a keyword search looks in.
-  static inline const std::vector<std::string_view> kGameSearch = {"name", "code", "vendor"};
-  static inline const std::vector<std::string_view> kServerSearch = {"name", "code"};
+  // The names the lists sort and filter by; the keyword looks in names, codes and (games)
+  // vendors.
+  static const ListColumns& gameList();
+  static const ListColumns& serverList();
 
   std::optional<reference::Game> game(std::string_view id);
-  std::vector<reference::Game> games(const Conditions& conditions, std::string_view orderBy,
-                                   const PageWindow* page);
-  std::int64_t countGames(const Conditions& conditions);
+  std::vector<reference::Game> games(const ListSpec& spec);
+  std::int64_t countGames(const ListSpec& spec);
   bool gameCodeTaken(std::string_view code, std::string_view exceptId);
   // Throws StoreError (Constraint) for a code in use.
   void insertGame(const reference::Game& game, std::string_view now);
@@ -39,9 +33,8 @@ class CatalogStore {
   void deleteGame(std::string_view id);
 
   std::optional<reference::GameServer> server(std::string_view id);
-  std::vector<reference::GameServer> servers(const Conditions& conditions, std::string_view orderBy,
-                                           const PageWindow* page);
-  std::int64_t countServers(const Conditions& conditions);
+  std::vector<reference::GameServer> servers(const ListSpec& spec);
+  std::int64_t countServers(const ListSpec& spec);
   bool serverCodeTaken(std::string_view gameId, std::string_view code, std::string_view exceptId);
   bool hasChildServers(std::string_view id);
   void insertServer(const reference::GameServer& server, std::string_view now);

@@ -1,5 +1,7 @@
 #include "store/dictionary_store.h"
 
+#include "store/list_sql.h"
+
 namespace lx::store {
 
 namespace {
@@ -13,27 +15,28 @@ reference::DictionaryItem readItem(const Row& row) {
           row.boolean(4), row.integer(5), row.optionalText(6)};
 }
 
-}  // namespace
-
-const ColumnMap& DictionaryStore::columns() {
-  static const ColumnMap map{{"id", "id"},
-                             {"type", "type"},
-                             {"label", "label"},
-                             {"enabled", "enabled"},
-                             {"sortOrder", "sort_order"},
-                             {"createdAt", "created_at"}};
-  return map;
-}
-
-const ColumnMap& DictionaryStore::filters() {
-  static const ColumnMap map{{"type", "type"}, {"id", "id"}};
-  return map;
-}
-
-Conditions DictionaryStore::scoped(Conditions conditions, bool includeDeleted) const {
-  conditions.equals("tenant_id", tenantId_);
+Conditions scoped(const ListSpec& spec, std::string_view tenantId, bool includeDeleted) {
+  auto conditions = ListSql::conditions(DictionaryStore::list(), spec);
+  conditions.equals("tenant_id", std::string(tenantId));
   if (!includeDeleted) conditions.add("deleted_at IS NULL");
   return conditions;
+}
+
+}  // namespace
+
+const ListColumns& DictionaryStore::list() {
+  static const ListColumns list({.sort = {{"id", "id"},
+                                          {"type", "type"},
+                                          {"label", "label"},
+                                          {"enabled", "enabled"},
+                                          {"sortOrder", "sort_order"},
+                                          {"createdAt", "created_at"}},
+                                 .filters = {{"type", "type"}, {"id", "id"}},
+                                 .flags = {{"enabled", "enabled"}},
+                                 .search = {"id", "label"},
+                                 .defaultOrder = "type, sort_order, created_at",
+                                 .tieBreak = "id"});
+  return list;
 }
 
 std::optional<reference::DictionaryItem> DictionaryStore::find(std::string_view id) {
@@ -43,19 +46,17 @@ std::optional<reference::DictionaryItem> DictionaryStore::find(std::string_view 
   return readItem(query.row());
 }
 
-std::vector<reference::DictionaryItem> DictionaryStore::list(Conditions conditions,
-                                                           bool includeDeleted,
-                                                           std::string_view orderBy,
-                                                           const PageWindow* page) {
-  auto query = selectRows(connection_, kSelect, kFrom,
-                          scoped(std::move(conditions), includeDeleted), orderBy, page);
+std::vector<reference::DictionaryItem> DictionaryStore::items(const ListSpec& spec,
+                                                              bool includeDeleted) {
+  auto query = selectRows(connection_, kSelect, kFrom, scoped(spec, tenantId_, includeDeleted),
+                          ListSql::orderBy(list(), spec), spec.window());
   std::vector<reference::DictionaryItem> items;
   while (query.next()) items.push_back(readItem(query.row()));
   return items;
 }
 
-std::int64_t DictionaryStore::count(Conditions conditions, bool includeDeleted) {
-  return countRows(connection_, kFrom, scoped(std::move(conditions), includeDeleted));
+std::int64_t DictionaryStore::count(const ListSpec& spec, bool includeDeleted) {
+  return countRows(connection_, kFrom, scoped(spec, tenantId_, includeDeleted));
 }
 
 void DictionaryStore::insert(const reference::DictionaryItem& item, std::string_view now) {

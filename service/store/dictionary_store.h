@@ -10,8 +10,7 @@
 
 #include "reference/records.h"
 #include "store/database.h"
-#include "store/list_sql.h"
-#include "store/sql_text.h"
+#include "store/list_spec.h"
 
 namespace lx::store {
 
@@ -20,22 +19,18 @@ class DictionaryStore {
   DictionaryStore(Connection& connection, std::string tenantId)
       : connection_(connection), tenantId_(std::move(tenantId)) {}
 
-  static const ColumnMap& columns();
-  static const ColumnMap& filters();
-  static inline const std::vector<std::string_view> kSearch = {"id", "label"};
+  // The names the list sorts and filters by; the keyword looks in ids and labels.
+  static const ListColumns& list();
 
   // Deleted items included.
   std::optional<reference::DictionaryItem> find(std::string_view id);
-  std::vector<reference::DictionaryItem> list(Conditions conditions, bool includeDeleted,
-                                            std::string_view orderBy, const PageWindow* page);
-  std::int64_t count(Conditions conditions, bool includeDeleted);
+  std::vector<reference::DictionaryItem> items(const ListSpec& spec, bool includeDeleted);
+  std::int64_t count(const ListSpec& spec, bool includeDeleted);
   void insert(const reference::DictionaryItem& item, std::string_view now);
   void update(const reference::DictionaryItem& item, std::string_view now);
   void markDeleted(std::string_view id, std::string_view now);
 
  private:
-  Conditions scoped(Conditions conditions, bool includeDeleted) const;
-
   Connection& connection_;
   std::string tenantId_;
 };

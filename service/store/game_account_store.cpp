@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <stdexcept>
+
+#include "store/list_sql.h"
+#include "store/sql_text.h"
 
 namespace lx::store {
 
@@ -65,9 +69,10 @@ GameAccount readAccount(const Row& row) {
   account.productDescription = row.text(next());
   account.notes = row.text(next());
   account.gameAttributes = parsedOr(row.text(next()), json::object());
-  account.status =
-      game_accounts::saleStatusFromCode(row.text(next())).value_or(game_accounts::SaleStatus::Unlisted);
-  account.health = game_accounts::healthFromCode(row.text(next())).value_or(game_accounts::Health::Normal);
+  account.status = game_accounts::saleStatusFromCode(row.text(next()))
+                       .value_or(game_accounts::SaleStatus::Unlisted);
+  account.health =
+      game_accounts::healthFromCode(row.text(next())).value_or(game_accounts::Health::Normal);
   account.problemReason = row.text(next());
   account.voidReason = row.text(next());
   account.voidSource = row.text(next());
@@ -105,57 +110,204 @@ std::vector<std::pair<std::string, std::optional<double>>> indexedValues(const j
   return values;
 }
 
-}  // namespace
-
-const ColumnMap& GameAccountStore::sortColumns() {
-  static const ColumnMap map{
-      {"number", "a.number"},         {"status", "a.shelf_state"},
-      {"accountStatus", "a.health"},  {"realNameStatus", "a.real_name_status"},
-      {"updatedAt", "a.updated_at"},  {"createdAt", "a.created_at"},
-      {"acquiredAt", "a.acquired_at"}};
-  return map;
+// Whole characters of UTF-8 text.
+std::size_t characters(std::string_view text) {
+  return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  }));
 }
 
-const ColumnMap& GameAccountStore::filters() {
-  static const ColumnMap map{{"gameId", "a.game_id"},
-                             {"accountType", "a.account_type"},
-                             {"serverId", "a.server_id"},
-                             {"realNameStatus", "a.real_name_status"},
-                             {"createdBy", "a.created_by"},
-                             {"recoveryEmployeeId", "a.recovery_employee_id"},
-                             {"recoveryChannelId", "a.recovery_channel_id"},
-                             {"distributionTagId", "a.distribution_tag_id"},
-                             {"dataSource", "a.data_source"}};
-  return map;
+// `text` as one phrase of the search index's query language, which then matches it as a
+// substring: quoted, quotes doubled.
+std::string searchPhrase(std::string_view text) {
+  std::string phrase = "\"";
+  for (const char c : text) {
+    if (c == '"') phrase += '"';
+    phrase += c;
+  }
+  return phrase + "\"";
 }
 
-Conditions GameAccountStore::scoped(Conditions conditions) const {
-  conditions.add("a.tenant_id = ?", {tenantId_});
+// `keyword` in the searched columns, and in the logins the reader may see. From three
+// characters on, the trigram index (game_account_search, migration 6) finds the candidates and
+// LIKE confirms them (the index folds the case of more letters than LIKE does); a shorter text
+// has no trigram and is looked for account by account.
+void addSearch(Conditions& conditions, const AccountFilter& filter) {
+  if (filter.keyword.empty()) return;
+  std::string sql;
+  std::vector<OwnedParam> params;
+  if (characters(filter.keyword) >= 3) {  // as accountConditions expects
+    // Logins are looked up only where the reader may see some of them.
+    const std::string columns = filter.loginSearch == LoginSearch::None
+                                    ? "{number bound_phone seller_phone uid product_title} : "
+                                    : "";
+    sql =
+        "a.rowid IN (SELECT rowid FROM game_account_search WHERE game_account_search MATCH ?)"
+        " AND ";
+    params.emplace_back(columns + searchPhrase(filter.keyword));
+  }
+  const std::string pattern = likeContains(filter.keyword);
+  const std::string like = std::string(" LIKE ? ") + std::string(kLikeEscapeClause);
+  sql += "(";
+  bool first = true;
+  for (const auto column :
+       {"a.number", "a.bound_phone", "a.seller_phone", "a.uid", "a.product_title"}) {
+    if (!first) sql += " OR ";
+    first = false;
+    sql += std::string(column) + like;
+    params.emplace_back(pattern);
+  }
+  if (filter.loginSearch == LoginSearch::All) {
+    sql += " OR a.login_account" + like;
+    params.emplace_back(pattern);
+  } else if (filter.loginSearch == LoginSearch::Own) {
+    sql += " OR (a.created_by = ? AND a.login_account" + like + ")";
+    params.emplace_back(filter.readerId);
+    params.emplace_back(pattern);
+  }
+  sql += ")";
+  conditions.add(std::move(sql), std::move(params));
+}
+
+Conditions accountConditions(const AccountFilter& filter, const std::string& tenantId) {
+  // The plain filters and the list's searched columns, as every list has them.
+  ListSpec plain;
+  plain.anyOf = filter.anyOf;
+  Conditions conditions = ListSql::conditions(GameAccountStore::listNames(), plain);
+  // With an indexed search the candidates come from the search index. Without statistics the
+  // planner takes `tenant_id = ?` for a narrow range and would walk a tenant index, testing
+  // every account against the candidates; the unary plus keeps it from using an index there.
+  const bool indexedSearch = characters(filter.keyword) >= 3;
+  conditions.add(indexedSearch ? "+a.tenant_id = ?" : "a.tenant_id = ?", {tenantId});
+  if (filter.matchesNothing) conditions.add("0 = 1");
+  if (filter.ids) conditions.in("a.id", *filter.ids);
+  addSearch(conditions, filter);
+  if (filter.loginAccount) conditions.equals("a.login_account", *filter.loginAccount);
+  if (filter.vendor) {
+    conditions.add("a.game_id IN (SELECT id FROM games WHERE vendor = ?)", {*filter.vendor});
+  }
+  if (filter.health) conditions.equals("a.health", *filter.health);
+  if (filter.healthNot) conditions.add("a.health <> ?", {*filter.healthNot});
+  if (filter.shelfStates) conditions.in("a.shelf_state", *filter.shelfStates);
+  if (filter.saleStatuses) conditions.in("a.sale_status", *filter.saleStatuses);
+  if (filter.saleStatusNot) conditions.add("a.sale_status <> ?", {*filter.saleStatusNot});
+  const auto range = [&](const MoneyRange& money, std::string_view column) {
+    if (money.low) conditions.add(std::string(column) + " >= ?", {*money.low});
+    if (money.high) conditions.add(std::string(column) + " <= ?", {*money.high});
+  };
+  range(filter.sellingPrice, "a.selling_price");
+  range(filter.costPrice, "a.cost_price");
+  if (filter.createdFrom) conditions.add("a.created_at >= ?", {*filter.createdFrom});
+  if (filter.createdBefore) conditions.add("a.created_at < ?", {*filter.createdBefore});
+  if (filter.createdUntil) conditions.add("a.created_at <= ?", {*filter.createdUntil});
+  if (filter.hasPhone)
+    conditions.add(*filter.hasPhone ? "a.bound_phone <> ''" : "a.bound_phone = ''");
+  if (filter.rebindAfter) conditions.add("a.rebind_at > ?", {*filter.rebindAfter});
+  if (filter.rebindNotAfter) {
+    conditions.add("(a.rebind_at IS NULL OR a.rebind_at <= ?)", {*filter.rebindNotAfter});
+  }
+  if (filter.tagId) {
+    conditions.add(
+        "EXISTS (SELECT 1 FROM game_account_tags t WHERE t.account_id = a.id AND t.tag_id = ?)",
+        {*filter.tagId});
+  }
+  if (filter.recoveryStatuses) conditions.in("a.recovery_status", *filter.recoveryStatuses);
+  if (filter.recoverySettleStatuses) {
+    conditions.in("a.recovery_settle_status", *filter.recoverySettleStatuses);
+  }
+  if (filter.dataIssue == DataIssue::CostMissing) {
+    conditions.add("a.stocked_at IS NOT NULL AND a.cost_price IS NULL");
+  } else if (filter.dataIssue == DataIssue::AcquiredMissing) {
+    conditions.add("a.stocked_at IS NOT NULL AND a.acquired_at IS NULL");
+  }
+  constexpr std::string_view kExists =
+      "EXISTS (SELECT 1 FROM game_account_attributes v WHERE v.account_id = a.id"
+      " AND v.definition_id = ? AND ";
+  for (const auto& attribute : filter.attributes) {
+    using Kind = AttributeCondition::Kind;
+    switch (attribute.kind) {
+      case Kind::Contains:
+        conditions.add(
+            std::string(kExists) + "v.value LIKE ? " + std::string(kLikeEscapeClause) + ")",
+            {attribute.definitionId, likeContains(attribute.text)});
+        break;
+      case Kind::Equals:
+        conditions.add(std::string(kExists) + "v.value = ?)",
+                       {attribute.definitionId, attribute.text});
+        break;
+      // Compared in hundredths, so that the bound is exact.
+      case Kind::AtLeast:
+        conditions.add(std::string(kExists) + "v.number * 100 >= ?)",
+                       {attribute.definitionId, attribute.hundredths});
+        break;
+      case Kind::AtMost:
+        conditions.add(std::string(kExists) + "v.number * 100 <= ?)",
+                       {attribute.definitionId, attribute.hundredths});
+        break;
+    }
+  }
   return conditions;
 }
 
+}  // namespace
+
+const ListColumns& GameAccountStore::listNames() {
+  static const ListColumns list(
+      {.sort = {{"number", "a.number"},
+                {"status", "a.shelf_state"},
+                {"accountStatus", "a.health"},
+                {"realNameStatus", "a.real_name_status"},
+                {"updatedAt", "a.updated_at"},
+                {"createdAt", "a.created_at"},
+                {"acquiredAt", "a.acquired_at"}},
+       .filters = {{"gameId", "a.game_id"},
+                   {"accountType", "a.account_type"},
+                   {"serverId", "a.server_id"},
+                   {"realNameStatus", "a.real_name_status"},
+                   {"createdBy", "a.created_by"},
+                   {"recoveryEmployeeId", "a.recovery_employee_id"},
+                   {"recoveryChannelId", "a.recovery_channel_id"},
+                   {"distributionTagId", "a.distribution_tag_id"},
+                   {"dataSource", "a.data_source"}},
+       .flags = {},
+       .search = {"a.number", "a.bound_phone", "a.seller_phone", "a.uid", "a.product_title"},
+       .defaultOrder = "a.created_at DESC, a.id DESC",
+       .tieBreak = "a.id"});
+  return list;
+}
+
+// Plain column order, so that the (tenant, column, id) indexes serve the page.
+std::string GameAccountStore::orderBy(const AccountOrder& order) {
+  const std::string direction = order.direction == SortDirection::Ascending ? " ASC" : " DESC";
+  if (order.key == "id") return "ORDER BY a.id" + direction;
+  const auto column = ListSql::sortColumn(listNames(), order.key);
+  if (!column) throw std::logic_error("not a sort name of the game accounts: " + order.key);
+  return "ORDER BY " + std::string(*column) + direction + ", a.id" + direction;
+}
+
 std::optional<GameAccount> GameAccountStore::find(std::string_view id) {
-  Conditions conditions;
-  conditions.add("a.id = ?", {std::string(id)});
-  auto query = selectRows(connection_, kSelect, kFromJoined, scoped(std::move(conditions)), "");
+  AccountFilter filter;
+  filter.ids = {std::string(id)};
+  auto query =
+      selectRows(connection_, kSelect, kFromJoined, accountConditions(filter, tenantId_), "");
   if (!query.next()) return std::nullopt;
   return readAccount(query.row());
 }
 
-std::vector<GameAccount> GameAccountStore::list(Conditions conditions, std::string_view orderBy,
-                                                const PageWindow* page) {
-  auto query =
-      selectRows(connection_, kSelect, kFromJoined, scoped(std::move(conditions)), orderBy, page);
+std::vector<GameAccount> GameAccountStore::list(const AccountFilter& filter,
+                                                const AccountOrder& order, const PageWindow* page) {
+  auto query = selectRows(connection_, kSelect, kFromJoined, accountConditions(filter, tenantId_),
+                          orderBy(order), page);
   std::vector<GameAccount> items;
   while (query.next()) items.push_back(readAccount(query.row()));
   return items;
 }
 
-std::int64_t GameAccountStore::count(Conditions conditions) {
-  return countRows(connection_, kFrom, scoped(std::move(conditions)));
+std::int64_t GameAccountStore::count(const AccountFilter& filter) {
+  return countRows(connection_, kFrom, accountConditions(filter, tenantId_));
 }
 
-AccountTotals GameAccountStore::totals(Conditions conditions, std::string_view now) {
+AccountTotals GameAccountStore::totals(const AccountFilter& filter, std::string_view now) {
   // Valid stock: not sold, not in after-sale, not voided.
   constexpr std::string_view kStock =
       "(a.sale_status IN ('unlisted', 'listed', 'selling') AND a.health <> 'void')";
@@ -182,7 +334,7 @@ AccountTotals GameAccountStore::totals(Conditions conditions, std::string_view n
       stock +
       " AND a.cost_price IS NOT NULL AND a.selling_price IS NOT NULL"
       " THEN 1 ELSE 0 END) ";
-  const auto scopedConditions = scoped(std::move(conditions));
+  const auto scopedConditions = accountConditions(filter, tenantId_);
   auto query = connection_.prepare(select + std::string(kFrom) + scopedConditions.where() +
                                    " GROUP BY a.shelf_state");
   scopedConditions.bindTo(query, 1);
@@ -291,13 +443,18 @@ void GameAccountStore::addToSummary(std::string_view id, int sign) {
 std::optional<GameAccount> GameAccountStore::liveWithLogin(std::string_view gameId,
                                                            std::string_view login,
                                                            std::string_view exceptId) {
-  Conditions conditions;
-  conditions.add(
-      "a.game_id = ? AND a.login_account = ? AND a.id <> ? AND a.health <> 'void'"
-      " AND a.sale_status <> 'sold'",
-      {std::string(gameId), std::string(login), std::string(exceptId)});
+  AccountFilter filter;
+  filter.anyOf["gameId"] = {std::string(gameId)};
+  filter.loginAccount = std::string(login);
+  filter.healthNot = "void";
+  filter.saleStatusNot = "sold";
+  auto conditions = accountConditions(filter, tenantId_);
+  conditions.add("a.id <> ?", {std::string(exceptId)});
   const PageWindow first{1, 0};
-  auto found = list(std::move(conditions), "ORDER BY a.created_at DESC, a.id DESC", &first);
+  auto query = selectRows(connection_, kSelect, kFromJoined, conditions,
+                          "ORDER BY a.created_at DESC, a.id DESC", &first);
+  std::vector<GameAccount> found;
+  while (query.next()) found.push_back(readAccount(query.row()));
   if (found.empty()) return std::nullopt;
   return std::move(found.front());
 }
@@ -328,7 +485,13 @@ std::string GameAccountStore::nextNumber() {
   return text;
 }
 
-void GameAccountStore::insert(const GameAccount& a) {
+void GameAccountStore::insert(const GameAccount& account) {
+  insertRecordOnly(account);
+  writeSideTables(account);
+  addToSummary(account.id, 1);
+}
+
+void GameAccountStore::insertRecordOnly(const GameAccount& a) {
   connection_.execute(
       "INSERT INTO game_accounts (id, tenant_id, number, version, game_id, account_type,"
       " server_id, login_account, password_sealed, uid, real_name_status, cost_price,"
@@ -344,12 +507,17 @@ void GameAccountStore::insert(const GameAccount& a) {
       a.boundPhone, a.sellerPhone, a.recoveryEmployeeId, a.recoveryChannelId, a.recoveryPaidAt,
       a.distributionTagId, json(a.tagIds).dump(), a.rebindAt, a.productTitle, a.productDescription,
       a.notes, a.gameAttributes.dump(), game_accounts::saleStatusCode(a.status),
-      game_accounts::healthCode(a.health), game_accounts::shelfStateCode(a.status, a.health), a.problemReason,
-      a.voidReason, a.voidSource, a.mergedInto, a.recoveryStatus, a.recoverySettleStatus,
-      a.dataSource, a.syncSource, a.createdBy, a.acquiredAt, a.stockedAt, a.listedAt, a.createdAt,
-      a.updatedAt);
-  writeSideTables(a);
-  addToSummary(a.id, 1);
+      game_accounts::healthCode(a.health), game_accounts::shelfStateCode(a.status, a.health),
+      a.problemReason, a.voidReason, a.voidSource, a.mergedInto, a.recoveryStatus,
+      a.recoverySettleStatus, a.dataSource, a.syncSource, a.createdBy, a.acquiredAt, a.stockedAt,
+      a.listedAt, a.createdAt, a.updatedAt);
+}
+
+void GameAccountStore::setLastNumber(std::int64_t value) {
+  connection_.execute(
+      "INSERT INTO sequences (name, value) VALUES (?, ?)"
+      " ON CONFLICT (name) DO UPDATE SET value = excluded.value",
+      "game_account_number:" + tenantId_, value);
 }
 
 bool GameAccountStore::update(const GameAccount& a, std::int64_t expectedVersion) {
@@ -368,10 +536,11 @@ bool GameAccountStore::update(const GameAccount& a, std::int64_t expectedVersion
       a.realNameStatus, a.costPrice, a.sellingPrice, a.negotiable, a.boundPhone, a.sellerPhone,
       a.recoveryEmployeeId, a.recoveryChannelId, a.recoveryPaidAt, a.distributionTagId,
       json(a.tagIds).dump(), a.rebindAt, a.productTitle, a.productDescription, a.notes,
-      a.gameAttributes.dump(), game_accounts::saleStatusCode(a.status), game_accounts::healthCode(a.health),
-      game_accounts::shelfStateCode(a.status, a.health), a.problemReason, a.voidReason, a.voidSource,
-      a.mergedInto, a.recoveryStatus, a.recoverySettleStatus, a.acquiredAt, a.stockedAt, a.listedAt,
-      a.updatedAt, tenantId_, a.id, expectedVersion);
+      a.gameAttributes.dump(), game_accounts::saleStatusCode(a.status),
+      game_accounts::healthCode(a.health), game_accounts::shelfStateCode(a.status, a.health),
+      a.problemReason, a.voidReason, a.voidSource, a.mergedInto, a.recoveryStatus,
+      a.recoverySettleStatus, a.acquiredAt, a.stockedAt, a.listedAt, a.updatedAt, tenantId_, a.id,
+      expectedVersion);
   if (changed == 0) {
     addToSummary(a.id, 1);  // unchanged: give the share back
     return false;

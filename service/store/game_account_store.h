@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "game_accounts/account.h"
+#include "store/account_filter.h"
 #include "store/database.h"
-#include "store/list_sql.h"
-#include "store/sql_text.h"
+#include "store/list_spec.h"
 
 namespace lx::store {
 
@@ -42,19 +42,15 @@ class GameAccountStore {
   GameAccountStore(Connection& connection, std::string tenantId)
       : connection_(connection), tenantId_(std::move(tenantId)) {}
 
-  // Names of `sortBy` and of plain equality filters, and the columns `q` searches.
-  static const ColumnMap& sortColumns();
-  static const ColumnMap& filters();
-  static inline const std::vector<std::string_view> kSearch = {
-      "a.number", "a.bound_phone", "a.seller_phone", "a.uid", "a.product_title"};
-  // `a.login_account` is searched too, where the reader may see the login.
+  // The sort names and the names of plain equality filters (AccountFilter::anyOf).
+  static const ListColumns& listNames();
 
   std::optional<game_accounts::GameAccount> find(std::string_view id);
-  std::vector<game_accounts::GameAccount> list(Conditions conditions, std::string_view orderBy,
-                                          const PageWindow* page);
-  std::int64_t count(Conditions conditions);
+  std::vector<game_accounts::GameAccount> list(const AccountFilter& filter,
+                                               const AccountOrder& order, const PageWindow* page);
+  std::int64_t count(const AccountFilter& filter);
   // `now`: the time stock days are counted to.
-  AccountTotals totals(Conditions conditions, std::string_view now);
+  AccountTotals totals(const AccountFilter& filter, std::string_view now);
   // The same figures from the running summary.
   AccountTotals summaryTotals(const SummaryScope& scope, std::string_view now);
   // Recomputes the running summary of every tenant from the accounts (after bulk loads).
@@ -62,8 +58,8 @@ class GameAccountStore {
 
   // A live account (not voided, not sold) of the game with that login, other than `exceptId`.
   std::optional<game_accounts::GameAccount> liveWithLogin(std::string_view gameId,
-                                                     std::string_view login,
-                                                     std::string_view exceptId);
+                                                          std::string_view login,
+                                                          std::string_view exceptId);
 
   // The value kind (`string`, `number`, `option_list` …) of an attribute definition of any game.
   std::optional<std::string> attributeValueType(std::string_view definitionId);
@@ -73,11 +69,15 @@ class GameAccountStore {
   // The next inventory number of the tenant ("000001" …); inside the writing transaction.
   std::string nextNumber();
   void insert(const game_accounts::GameAccount& account);
+  // Bulk loads (the volume benchmark): the record alone, without attribute and tag rows or
+  // its share of the running figures (rebuildSummary afterwards), and the last number given.
+  void insertRecordOnly(const game_accounts::GameAccount& account);
+  void setLastNumber(std::int64_t value);
   // Writes every field when the stored version is still `expectedVersion`; false otherwise.
   bool update(const game_accounts::GameAccount& account, std::int64_t expectedVersion);
 
  private:
-  Conditions scoped(Conditions conditions) const;
+  static std::string orderBy(const AccountOrder& order);
   void writeSideTables(const game_accounts::GameAccount& account);
   // Adds (+1) or takes away (-1) the stored account's share of the running summary.
   void addToSummary(std::string_view id, int sign);

@@ -69,6 +69,44 @@ int Conditions::bindTo(Statement& statement, int firstIndex) const {
   return index;
 }
 
+std::optional<std::string_view> ListSql::column(const ListColumns::Names& names,
+                                                std::string_view name) {
+  for (const auto& [key, column] : names) {
+    if (key == name) return column;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string_view> ListSql::sortColumn(const ListColumns& list,
+                                                    std::string_view name) {
+  return column(list.definition_.sort, name);
+}
+
+Conditions ListSql::conditions(const ListColumns& list, const ListSpec& spec) {
+  const auto& definition = list.definition_;
+  Conditions conditions;
+  for (const auto& [name, values] : spec.anyOf) {
+    if (const auto found = column(definition.filters, name)) conditions.in(*found, values);
+  }
+  for (const auto& [name, wanted] : spec.flags) {
+    if (const auto found = column(definition.flags, name)) {
+      conditions.equals(*found, std::int64_t{wanted ? 1 : 0});
+    }
+  }
+  conditions.contains(definition.search, spec.keyword);
+  return conditions;
+}
+
+std::string ListSql::orderBy(const ListColumns& list, const ListSpec& spec) {
+  const auto& definition = list.definition_;
+  const auto found = spec.sortBy ? column(definition.sort, *spec.sortBy) : std::nullopt;
+  if (!found) return "ORDER BY " + std::string(definition.defaultOrder);
+  std::string clause = "ORDER BY " + std::string(*found);
+  clause += spec.direction == SortDirection::Descending ? " DESC" : " ASC";
+  if (!definition.tieBreak.empty()) clause += ", " + std::string(definition.tieBreak);
+  return clause;
+}
+
 std::int64_t countRows(Connection& connection, std::string_view from,
                        const Conditions& conditions) {
   std::string sql = "SELECT COUNT(*) ";

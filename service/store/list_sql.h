@@ -4,22 +4,19 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
 #include "store/database.h"
+#include "store/list_spec.h"
 
 namespace lx::store {
 
 // A bound value that owns its text (conditions outlive the request's strings).
 using OwnedParam = std::variant<std::nullptr_t, std::int64_t, std::string>;
-
-struct PageWindow {
-  std::int64_t limit = 20;
-  std::int64_t offset = 0;
-};
 
 class Conditions {
  public:
@@ -40,6 +37,22 @@ class Conditions {
  private:
   std::vector<std::string> clauses_;
   std::vector<OwnedParam> params_;
+};
+
+// A list request (store/list_spec.h) as SQL, with the columns of its list.
+class ListSql {
+ public:
+  // The filters, flags and search of `spec`; names the list does not have add nothing (the
+  // reader of the request refused them already).
+  static Conditions conditions(const ListColumns& list, const ListSpec& spec);
+  // "ORDER BY <sort column> ASC|DESC, <tie break>" or "ORDER BY <default order>".
+  static std::string orderBy(const ListColumns& list, const ListSpec& spec);
+  // The column a sort name stands for.
+  static std::optional<std::string_view> sortColumn(const ListColumns& list, std::string_view name);
+
+ private:
+  static std::optional<std::string_view> column(const ListColumns::Names& names,
+                                                std::string_view name);
 };
 
 // SELECT COUNT(*) <from> <where>

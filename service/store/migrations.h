@@ -12,12 +12,14 @@
 namespace lx::store {
 
 struct Migration {
-  int version;            // 1, 2, 3, … without gaps; never renumber or edit a released one
-  std::string_view name;  // what it does, for people reading the table
-  std::string_view sql;   // dialect-neutral where possible
+  int version;                 // 1, 2, 3, … without gaps; never renumber or edit a released one
+  std::string_view name;       // what it does, for people reading the table
+  std::string_view sql;        // dialect-neutral where possible
+  std::string_view file = {};  // store/migrations/NNNN_name.sql it was read from
 };
 
-// The service's schema, oldest first.
+// The service's schema, oldest first: store/migrations/*.sql, embedded at build time (see
+// store/embed_migrations.cmake).
 std::span<const Migration> serviceMigrations();
 
 // Applies every migration that the store has not recorded yet and returns how many ran; `now`

@@ -1,5 +1,7 @@
 #include "store/organization_store.h"
 
+#include "store/list_sql.h"
+
 namespace lx::store {
 
 namespace {
@@ -26,33 +28,55 @@ std::optional<std::string_view> orNull(const std::string& text) {
   return text;
 }
 
+// The tenant's employees matching `conditions`, without their roles.
+std::vector<reference::Employee> selectEmployees(Connection& connection, std::string_view tenantId,
+                                                 Conditions conditions, std::string_view orderBy,
+                                                 const PageWindow* page) {
+  conditions.equals("m.tenant_id", std::string(tenantId)).add(std::string(kEmployeeCondition));
+  std::vector<reference::Employee> list;
+  auto query = selectRows(connection, kEmployeeSelect, kEmployeeFrom, conditions, orderBy, page);
+  while (query.next()) {
+    const Row row = query.row();
+    reference::Employee employee;
+    employee.id = row.text(0);
+    employee.username = row.text(1);
+    employee.name = row.text(2);
+    employee.avatar = row.text(3);
+    employee.departmentId = row.optionalText(4).value_or("");
+    employee.enabled = row.boolean(5);
+    list.push_back(std::move(employee));
+  }
+  return list;
+}
+
 }  // namespace
 
-const ColumnMap& OrganizationStore::departmentColumns() {
-  static const ColumnMap columns{{"name", "name"},
-                                 {"parentId", "parent_id"},
-                                 {"enabled", "enabled"},
-                                 {"sortOrder", "sort_order"}};
-  return columns;
+const ListColumns& OrganizationStore::departmentList() {
+  static const ListColumns list({.sort = {{"name", "name"},
+                                          {"parentId", "parent_id"},
+                                          {"enabled", "enabled"},
+                                          {"sortOrder", "sort_order"}},
+                                 .filters = {{"parentId", "parent_id"}},
+                                 .flags = {{"enabled", "enabled"}},
+                                 .search = {"name"},
+                                 .defaultOrder = "sort_order, id",
+                                 .tieBreak = "id"});
+  return list;
 }
 
-const ColumnMap& OrganizationStore::employeeColumns() {
-  static const ColumnMap columns{{"name", "u.display_name"},
-                                 {"displayName", "u.display_name"},
-                                 {"username", "u.username"},
-                                 {"departmentId", "m.department_id"},
-                                 {"enabled", "m.enabled"}};
-  return columns;
-}
-
-const ColumnMap& OrganizationStore::departmentFilters() {
-  static const ColumnMap columns{{"parentId", "parent_id"}};
-  return columns;
-}
-
-const ColumnMap& OrganizationStore::employeeFilters() {
-  static const ColumnMap columns{{"departmentId", "m.department_id"}, {"username", "u.username"}};
-  return columns;
+const ListColumns& OrganizationStore::employeeList() {
+  static const ListColumns list(
+      {.sort = {{"name", "u.display_name"},
+                {"displayName", "u.display_name"},
+                {"username", "u.username"},
+                {"departmentId", "m.department_id"},
+                {"enabled", "m.enabled"}},
+       .filters = {{"departmentId", "m.department_id"}, {"username", "u.username"}},
+       .flags = {{"enabled", "m.enabled"}},
+       .search = {"u.display_name", "u.username"},
+       .defaultOrder = "u.display_name, u.username",
+       .tieBreak = "u.id"});
+  return list;
 }
 
 std::optional<reference::Department> OrganizationStore::department(std::string_view id) {
@@ -62,18 +86,18 @@ std::optional<reference::Department> OrganizationStore::department(std::string_v
   return readDepartment(query.row());
 }
 
-std::vector<reference::Department> OrganizationStore::departments(Conditions conditions,
-                                                                std::string_view orderBy,
-                                                                const PageWindow* page) {
+std::vector<reference::Department> OrganizationStore::departments(const ListSpec& spec) {
+  auto conditions = ListSql::conditions(departmentList(), spec);
   conditions.equals("tenant_id", tenantId_);
-  auto query =
-      selectRows(connection_, kDepartmentSelect, kDepartmentFrom, conditions, orderBy, page);
+  auto query = selectRows(connection_, kDepartmentSelect, kDepartmentFrom, conditions,
+                          ListSql::orderBy(departmentList(), spec), spec.window());
   std::vector<reference::Department> list;
   while (query.next()) list.push_back(readDepartment(query.row()));
   return list;
 }
 
-std::int64_t OrganizationStore::countDepartments(Conditions conditions) {
+std::int64_t OrganizationStore::countDepartments(const ListSpec& spec) {
+  auto conditions = ListSql::conditions(departmentList(), spec);
   conditions.equals("tenant_id", tenantId_);
   return countRows(connection_, kDepartmentFrom, conditions);
 }
@@ -122,35 +146,21 @@ std::vector<std::string> OrganizationStore::roleIds(std::string_view userId) {
 std::optional<reference::Employee> OrganizationStore::employee(std::string_view id) {
   Conditions conditions;
   conditions.equals("u.id", std::string(id));
-  auto list = employees(std::move(conditions), "", nullptr);
+  auto list = selectEmployees(connection_, tenantId_, std::move(conditions), "", nullptr);
   if (list.empty()) return std::nullopt;
+  list.front().roles = roleIds(list.front().id);
   return std::move(list.front());
 }
 
-std::vector<reference::Employee> OrganizationStore::employees(Conditions conditions,
-                                                            std::string_view orderBy,
-                                                            const PageWindow* page) {
-  conditions.equals("m.tenant_id", tenantId_).add(std::string(kEmployeeCondition));
-  std::vector<reference::Employee> list;
-  {
-    auto query = selectRows(connection_, kEmployeeSelect, kEmployeeFrom, conditions, orderBy, page);
-    while (query.next()) {
-      const Row row = query.row();
-      reference::Employee employee;
-      employee.id = row.text(0);
-      employee.username = row.text(1);
-      employee.name = row.text(2);
-      employee.avatar = row.text(3);
-      employee.departmentId = row.optionalText(4).value_or("");
-      employee.enabled = row.boolean(5);
-      list.push_back(std::move(employee));
-    }
-  }
+std::vector<reference::Employee> OrganizationStore::employees(const ListSpec& spec) {
+  auto list = selectEmployees(connection_, tenantId_, ListSql::conditions(employeeList(), spec),
+                              ListSql::orderBy(employeeList(), spec), spec.window());
   for (auto& employee : list) employee.roles = roleIds(employee.id);
   return list;
 }
 
-std::int64_t OrganizationStore::countEmployees(Conditions conditions) {
+std::int64_t OrganizationStore::countEmployees(const ListSpec& spec) {
+  auto conditions = ListSql::conditions(employeeList(), spec);
   conditions.equals("m.tenant_id", tenantId_).add(std::string(kEmployeeCondition));
   return countRows(connection_, kEmployeeFrom, conditions);
 }

@@ -11,8 +11,7 @@
 
 #include "reference/records.h"
 #include "store/database.h"
-#include "store/list_sql.h"
-#include "store/sql_text.h"
+#include "store/list_spec.h"
 
 namespace lx::store {
 
@@ -21,18 +20,14 @@ class OrganizationStore {
   OrganizationStore(Connection& connection, std::string tenantId)
       : connection_(connection), tenantId_(std::move(tenantId)) {}
 
-  static const ColumnMap& departmentColumns();
-  static const ColumnMap& employeeColumns();
-  static const ColumnMap& departmentFilters();
-  static const ColumnMap& employeeFilters();
-  static inline const std::vector<std::string_view> kDepartmentSearch = {"name"};
-  static inline const std::vector<std::string_view> kEmployeeSearch = {"u.display_name",
-                                                                       "u.username"};
+  // The names the lists sort and filter by; the keyword looks in department names, and in
+  // employees' names and user names.
+  static const ListColumns& departmentList();
+  static const ListColumns& employeeList();
 
   std::optional<reference::Department> department(std::string_view id);
-  std::vector<reference::Department> departments(Conditions conditions, std::string_view orderBy,
-                                               const PageWindow* page);
-  std::int64_t countDepartments(Conditions conditions);
+  std::vector<reference::Department> departments(const ListSpec& spec);
+  std::int64_t countDepartments(const ListSpec& spec);
   void insertDepartment(const reference::Department& department, std::string_view now);
   void updateDepartment(const reference::Department& department, std::string_view now);
   // Removes the department; its sub-departments move to its parent and its employees become
@@ -40,9 +35,8 @@ class OrganizationStore {
   void deleteDepartment(const reference::Department& department, std::string_view now);
 
   std::optional<reference::Employee> employee(std::string_view id);
-  std::vector<reference::Employee> employees(Conditions conditions, std::string_view orderBy,
-                                           const PageWindow* page);
-  std::int64_t countEmployees(Conditions conditions);
+  std::vector<reference::Employee> employees(const ListSpec& spec);
+  std::int64_t countEmployees(const ListSpec& spec);
   // The employee's department, enabled state and roles (the user is written by UserStore).
   void saveEmployeeMembership(const reference::Employee& employee, std::string_view now);
   // Ends the employee's membership; the user stays (for the history that names it) but is

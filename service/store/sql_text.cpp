@@ -25,22 +25,4 @@ std::string likePrefix(std::string_view text) {
   return pattern;
 }
 
-ColumnMap::ColumnMap(std::initializer_list<std::pair<std::string_view, std::string_view>> entries)
-    : entries_(entries) {}
-
-std::optional<std::string_view> ColumnMap::column(std::string_view name) const {
-  for (const auto& [key, column] : entries_) {
-    if (key == name) return column;
-  }
-  return std::nullopt;
-}
-
-std::optional<std::string> ColumnMap::orderBy(std::string_view name,
-                                              SortDirection direction) const {
-  const auto found = column(name);
-  if (!found) return std::nullopt;
-  return "ORDER BY " + std::string(*found) +
-         (direction == SortDirection::Descending ? " DESC" : " ASC");
-}
-
 }  // namespace lx::store

@@ -9,6 +9,7 @@
 #include "http/list_query.h"
 #include "http/query_string.h"
 #include "http/request.h"
+#include "store/list_sql.h"
 #include "store/sql_text.h"
 
 namespace lx {
@@ -64,13 +65,13 @@ TEST(QueryStringTest, OddPairsStayPlainNames) {
 TEST(ListQueryTest, PagingDefaultsAndBounds) {
   FakeRequest plain("");
   const auto list = http::readListRequest(*plain.request);
-  EXPECT_EQ(list.page.limit, 20);
-  EXPECT_EQ(list.page.offset, 0);
+  EXPECT_EQ(list.page->limit, 20);
+  EXPECT_EQ(list.page->offset, 0);
   EXPECT_FALSE(http::readOptionalPage(*plain.request).has_value());
 
   FakeRequest third("page=3&pageSize=500");
-  EXPECT_EQ(http::readListRequest(*third.request).page.offset, 1000);
-  EXPECT_EQ(http::readListRequest(*third.request).page.limit, 500);
+  EXPECT_EQ(http::readListRequest(*third.request).page->offset, 1000);
+  EXPECT_EQ(http::readListRequest(*third.request).page->limit, 500);
   FakeRequest sizeOnly("pageSize=100");
   ASSERT_TRUE(http::readOptionalPage(*sizeOnly.request).has_value());
   EXPECT_EQ(http::readOptionalPage(*sizeOnly.request)->limit, 100);
@@ -83,37 +84,48 @@ TEST(ListQueryTest, PagingDefaultsAndBounds) {
   }
 }
 
+// The request names a sort of the list; only the store turns the name into its column.
 TEST(ListQueryTest, SortKeysComeFromTheFixedList) {
-  const store::ColumnMap columns{{"name", "u.display_name"}, {"createdAt", "created_at"}};
+  const store::ListColumns columns(
+      {.sort = {{"name", "u.display_name"}, {"createdAt", "created_at"}}, .defaultOrder = "name"});
   FakeRequest sorted("sortBy=createdAt&sortOrder=desc");
-  EXPECT_EQ(http::readListRequest(*sorted.request, {&columns}).orderBy("name"),
-            "ORDER BY created_at DESC, id");
+  const auto spec = http::readListRequest(*sorted.request, &columns);
+  EXPECT_EQ(spec.sortBy, "createdAt");
+  EXPECT_EQ(spec.direction, store::SortDirection::Descending);
+  EXPECT_EQ(store::ListSql::orderBy(columns, spec), "ORDER BY created_at DESC, id");
   FakeRequest unsorted("sortOrder=asc");
-  EXPECT_EQ(http::readListRequest(*unsorted.request, {&columns}).orderBy("name"), "ORDER BY name");
-  for (const char* bad : {"sortBy=password_hash", "sortBy=name;DROP", "sortOrder=up"}) {
+  EXPECT_EQ(store::ListSql::orderBy(columns, http::readListRequest(*unsorted.request, &columns)),
+            "ORDER BY name");
+  for (const char* bad :
+       {"sortBy=password_hash", "sortBy=name;DROP", "sortOrder=up", "sortBy=u.display_name"}) {
     SCOPED_TRACE(bad);
     FakeRequest request(bad);
-    EXPECT_EQ(statusOf([&] { http::readListRequest(*request.request, {&columns}); }), 400);
+    EXPECT_EQ(statusOf([&] { http::readListRequest(*request.request, &columns); }), 400);
   }
+  FakeRequest unsortable("sortBy=name");
+  EXPECT_EQ(statusOf([&] { http::readListRequest(*unsortable.request); }), 400);
 }
 
 TEST(ListQueryTest, KeywordAndFiltersBecomeBoundConditions) {
-  const store::ColumnMap filters{{"type", "type"}};
+  const store::ListColumns columns(
+      {.filters = {{"type", "type"}}, .flags = {{"enabled", "enabled"}}, .search = {"label"}});
   FakeRequest request("q=+50%25_off+&type[]=a&type[]=b&password=x&enabled=true");
-  http::ListShape shape;
-  shape.filters = &filters;
-  shape.flagFilters = {{"enabled", "enabled"}};
-  shape.searchColumns = {"label"};
-  const auto query = http::readList(*request.request, shape);
-  EXPECT_EQ(query.conditions.where(),
+  const auto spec = http::readList(*request.request, columns);
+  EXPECT_EQ(spec.keyword, "50%_off");
+  EXPECT_EQ(spec.anyOf, (std::map<std::string, std::vector<std::string>>{{"type", {"a", "b"}}}));
+  EXPECT_EQ(spec.flags, (std::map<std::string, bool>{{"enabled", true}}));
+  EXPECT_EQ(store::ListSql::conditions(columns, spec).where(),
             " WHERE type IN (?, ?) AND enabled = ? AND (label LIKE ? ESCAPE '\\')");
   EXPECT_EQ(store::likeContains("50%_off"), "%50\\%\\_off%");
-  EXPECT_EQ(query.page->limit, 20);
+  EXPECT_EQ(spec.page->limit, 20);
+
+  // A reference list answers every row unless a page is asked for.
+  EXPECT_FALSE(http::readList(*request.request, columns, true).page.has_value());
+  FakeRequest paged("pageSize=5");
+  EXPECT_EQ(http::readList(*paged.request, columns, true).page->limit, 5);
 
   FakeRequest badFlag("enabled=yes");
-  http::ListShape flagOnly;
-  flagOnly.flagFilters = {{"enabled", "enabled"}};
-  EXPECT_EQ(statusOf([&] { http::readList(*badFlag.request, flagOnly); }), 400);
+  EXPECT_EQ(statusOf([&] { http::readList(*badFlag.request, columns); }), 400);
 }
 
 TEST(ListQueryTest, AnswerAlwaysCarriesATotal) {

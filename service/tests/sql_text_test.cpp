@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "store/list_sql.h"
 #include "store/sql_text.h"
 #include "store/sqlite_database.h"
 #include "tests/test_support.h"
@@ -42,12 +43,22 @@ TEST(SqlTextTest, EscapedPatternsMatchLiterallyInTheStore) {
   EXPECT_EQ(matches("正品").size(), 2u);
 }
 
-TEST(SqlTextTest, ColumnMapOnlyKnowsItsNames) {
-  const ColumnMap sortable{{"createdAt", "created_at"}, {"price", "sale_price_cents"}};
-  EXPECT_EQ(sortable.orderBy("price", SortDirection::Descending), "ORDER BY sale_price_cents DESC");
-  EXPECT_EQ(sortable.orderBy("createdAt", SortDirection::Ascending), "ORDER BY created_at ASC");
-  EXPECT_EQ(sortable.orderBy("name; DROP TABLE x", SortDirection::Ascending), std::nullopt);
-  EXPECT_EQ(sortable.column("created_at"), std::nullopt);
+TEST(SqlTextTest, ListColumnsOnlyKnowTheirNames) {
+  const ListColumns list({.sort = {{"createdAt", "created_at"}, {"price", "sale_price_cents"}},
+                          .defaultOrder = "created_at"});
+  const auto orderBy = [&](std::optional<std::string> name, SortDirection direction) {
+    ListSpec spec;
+    spec.sortBy = std::move(name);
+    spec.direction = direction;
+    return ListSql::orderBy(list, spec);
+  };
+  EXPECT_EQ(orderBy("price", SortDirection::Descending), "ORDER BY sale_price_cents DESC, id");
+  EXPECT_EQ(orderBy("createdAt", SortDirection::Ascending), "ORDER BY created_at ASC, id");
+  // A name that is not in the list is never pasted: the list's own order applies.
+  EXPECT_EQ(orderBy("name; DROP TABLE x", SortDirection::Ascending), "ORDER BY created_at");
+  EXPECT_EQ(ListSql::sortColumn(list, "created_at"), std::nullopt);
+  EXPECT_TRUE(list.sorts("price"));
+  EXPECT_FALSE(list.sorts("sale_price_cents"));
 }
 
 }  // namespace

@@ -5,7 +5,8 @@
 //       rebuilds the running figures, and writes DIR/bench.json with the first game's id and a
 //       session token of the tenant's administrator (so no sign-in is needed).
 //   lx-bench-accounts measure --port P --token T --path PATH [--count N]
-//       sends N GET requests (after a warm-up) and prints the p50, p95 and slowest times in ms.
+//       sends N GET requests (after a warm-up) and prints a table row: the p50, p95 and slowest
+//       times in ms, the total the answer reports and N.
 #include <httplib.h>
 
 #include <nlohmann/json.hpp>
@@ -107,11 +108,11 @@ int seed(const std::map<std::string, std::string>& values) {
       {"listed", "void"}};
   const auto now = app.services().clock();
   constexpr long kBatch = 50000;
+  lx::store::GameAccountStore accounts(*connection, tenantId);
   for (long first = 0; first < count; first += kBatch) {
     lx::store::Transaction transaction(*connection);
     for (long n = first; n < std::min(count, first + kBatch); ++n) {
       const auto& [sale, health] = kStates[n % 10];
-      const std::string shelf = std::string(health) == "normal" ? sale : health;
       const auto created = lx::formatUtc(now - std::chrono::seconds(60 * (count - n)));
       // Intake over the last two years, not in creation order.
       const auto acquired =
@@ -122,26 +123,34 @@ int seed(const std::map<std::string, std::string>& values) {
       const bool costKnown = n % 11 != 0;
       std::optional<std::int64_t> cost;
       if (costKnown) cost = price;
-      connection->execute(
-          "INSERT INTO game_accounts (id, tenant_id, number, game_id, account_type, server_id,"
-          " login_account, uid, real_name_status, cost_price, selling_price, bound_phone,"
-          " sale_status, health, shelf_state, recovery_status, created_by, acquired_at,"
-          " stocked_at, created_at, updated_at, product_title)"
-          " VALUES (?, ?, ?, ?, 'T1', '', ?, ?, '可二次', ?, ?, ?, ?, ?, ?, '已完成', ?, ?, ?, ?,"
-          " ?, ?)",
-          lx::newId(), tenantId, std::string(number), games[n % games.size()],
-          "bench" + std::to_string(1000000 + n), std::to_string(880000 + n), cost,
-          costKnown ? price * 13 / 10 : 19900,
-          n % 4 == 0 ? "" : "138" + std::to_string(10000000 + n), sale, health, shelf, userId,
-          acquired, created, created, created, "压测账号 " + std::to_string(n));
+      lx::game_accounts::GameAccount account;
+      account.id = lx::newId();
+      account.number = number;
+      account.gameId = games[static_cast<std::size_t>(n) % games.size()];
+      account.accountType = "T1";
+      account.loginAccount = "bench" + std::to_string(1000000 + n);
+      account.uid = std::to_string(880000 + n);
+      account.realNameStatus = "可二次";
+      account.costPrice = cost;
+      account.sellingPrice = costKnown ? price * 13 / 10 : 19900;
+      account.boundPhone = n % 4 == 0 ? "" : "138" + std::to_string(10000000 + n);
+      account.status = *lx::game_accounts::saleStatusFromCode(sale);
+      account.health = *lx::game_accounts::healthFromCode(health);
+      account.recoveryStatus = "已完成";
+      account.createdBy = userId;
+      account.acquiredAt = acquired;
+      account.stockedAt = created;
+      account.createdAt = created;
+      account.updatedAt = created;
+      account.productTitle = "压测账号 " + std::to_string(n);
+      accounts.insertRecordOnly(account);
     }
     transaction.commit();
   }
   {
     lx::store::Transaction transaction(*connection);
     lx::store::GameAccountStore::rebuildSummary(*connection);
-    connection->execute("INSERT INTO sequences (name, value) VALUES (?, ?)",
-                        "game_account_number:" + tenantId, static_cast<std::int64_t>(count));
+    lx::store::GameAccountStore(*connection, tenantId).setLastNumber(count);
     transaction.commit();
   }
   lx::auth::Session details;
@@ -166,6 +175,7 @@ int measure(const std::map<std::string, std::string>& values) {
   client.set_read_timeout(std::chrono::seconds(60));
   const httplib::Headers headers = {{"Cookie", "lx_session=" + token}};
   std::vector<double> times;
+  std::int64_t total = -1;
   for (int i = -5; i < count; ++i) {
     const auto start = Clock::now();
     const auto result = client.Get(path, headers);
@@ -175,13 +185,15 @@ int measure(const std::map<std::string, std::string>& values) {
       return 1;
     }
     if (i >= 0) times.push_back(ms);
+    if (i == -5) total = json::parse(result->body).value("total", std::int64_t{-1});
   }
   std::sort(times.begin(), times.end());
   const auto at = [&](double share) {
     return times[std::min(times.size() - 1, static_cast<std::size_t>(share * times.size()))];
   };
-  std::printf("p50 %.2f ms  p95 %.2f ms  max %.2f ms  (%d requests)\n", at(0.50), at(0.95),
-              times.back(), count);
+  // One row of the benchmark's table: p50 | p95 | slowest | matching accounts | requests.
+  std::printf("| %8.1f | %8.1f | %8.1f | %9lld | %4d |\n", at(0.50), at(0.95), times.back(),
+              static_cast<long long>(total), count);
   return 0;
 }
 

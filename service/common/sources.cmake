@@ -1,0 +1,9 @@
+lx_service_module(
+  SOURCES
+    base64url.cpp
+    digest.cpp
+    ids.cpp
+    log.cpp
+    money.cpp
+    text.cpp
+    utc_time.cpp)

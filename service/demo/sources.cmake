@@ -1,0 +1,5 @@
+lx_service_module(
+  SOURCES
+    demo_accounts.cpp
+    demo_data.cpp
+    demo_lookups.cpp)

@@ -1,0 +1,10 @@
+lx_service_module(
+  SOURCES
+    api_error.cpp
+    json_body.cpp
+    list_query.cpp
+    query_string.cpp
+    reply.cpp
+    request.cpp
+    router.cpp
+    server.cpp)

@@ -1,0 +1,4 @@
+lx_service_module(
+  SOURCES
+    accounts.cpp
+    first_administrator.cpp)
