@@ -7,6 +7,10 @@ export PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1
 
 step() { printf '\n== %s ==\n' "$1"; }
 
+step "interface lint and type check (ESLint, vue-tsc; every warning fails)"
+npm run --silent lint
+npm run --silent typecheck
+
 step "a second build with nothing changed rebuilds nothing"
 make --no-print-directory check-incremental
 

@@ -69,7 +69,7 @@ export function safeRedirect(identity: Identity, redirect: unknown): string {
     !redirect.startsWith('//') &&
     !redirect.includes('\\')
   ) {
-    const path = redirect.split(/[?#]/, 1)[0]!
+    const path = redirect.split(/[?#]/, 1)[0]
     if (pathAllowed(identity, path)) return redirect
   }
   return homePath(identity)

@@ -66,7 +66,7 @@ export function visibleMenuEntries(
   )
   const byId = new Map(own.map((entry) => [entry.id, entry]))
   for (let index = own.length - 1; index >= 0; index--) {
-    const entry = own[index]!
+    const entry = own[index]
     if (!visible.has(entry) || !entry.parentId) continue
     const parent = byId.get(entry.parentId)
     if (parent) visible.add(parent)

@@ -18,7 +18,7 @@ const SETTINGS_SECTIONS: Readonly<Record<string, string>> = {
 }
 
 function firstText(value: unknown): string | undefined {
-  const first = Array.isArray(value) ? value[0] : value
+  const first: unknown = Array.isArray(value) ? value[0] : value
   return typeof first === 'string' ? first : undefined
 }
 
@@ -26,7 +26,7 @@ function firstText(value: unknown): string | undefined {
 export function settingsSectionPath(section: unknown): string {
   const name = firstText(section)
   if (name === undefined) return '/settings/profile'
-  return Object.hasOwn(SETTINGS_SECTIONS, name) ? SETTINGS_SECTIONS[name]! : '/games'
+  return Object.hasOwn(SETTINGS_SECTIONS, name) ? SETTINGS_SECTIONS[name] : '/games'
 }
 
 function settingsRedirect(to: RouteLocationGeneric) {

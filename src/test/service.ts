@@ -1,7 +1,8 @@
 import { jsonResponse, mockFetch, type FetchCall } from './fetch'
 import { openWithTestKey, testPublicJwk } from './jwe'
 
-type Answer = unknown | ((call: FetchCall) => Response | Promise<Response>)
+/** A JSON body, or a function of the call that answers a response. */
+type Answer = unknown
 
 /** A stand-in service answering `METHOD /path` (without /api/v1) from a table. */
 export function fakeService(answers: Record<string, Answer>) {
@@ -11,7 +12,7 @@ export function fakeService(answers: Record<string, Answer>) {
     ...answers,
   }
   const mock = mockFetch((call) => {
-    const path = call.url.replace(/^\/api\/v1/, '').split('?')[0]!
+    const path = call.url.replace(/^\/api\/v1/, '').split('?')[0]
     const key = `${call.init.method ?? 'GET'} ${path}`
     if (!(key in table)) return jsonResponse({ code: 'NOT_FOUND', message: '不存在' }, 404)
     const answer = table[key]

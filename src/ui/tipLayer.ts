@@ -55,7 +55,7 @@ function listen(): void {
     'pointerout',
     (event) => {
       const on = shownOn ?? pending
-      const to = (event as PointerEvent).relatedTarget
+      const to = event.relatedTarget
       if (on && !(to instanceof Node && on.contains(to))) hide()
     },
     true,

@@ -128,7 +128,7 @@ test('filters the inventory by status, game and an attribute; sorts and pages', 
   const order = ascending.query.get('sortOrder')
   const sorted = [...numbers].sort()
   expect(numbers).toEqual(order === 'asc' ? sorted : sorted.reverse())
-  await expect(table(page).getByRole('row').nth(1)).toContainText(numbers[0]!)
+  await expect(table(page).getByRole('row').nth(1)).toContainText(numbers[0])
 })
 
 test('pages through the inventory', async ({ page }) => {
@@ -140,8 +140,8 @@ test('pages through the inventory', async ({ page }) => {
     (query) => query.get('page') === '2',
   )
   expect(second.query.get('pageSize')).toBe('20')
-  expect(second.answer.items.map((row) => row.id)).not.toContain(first.items[0]!.id)
-  await expect(rowOf(page, second.answer.items[0]!.number)).toBeVisible()
+  expect(second.answer.items.map((row) => row.id)).not.toContain(first.items[0].id)
+  await expect(rowOf(page, second.answer.items[0].number)).toBeVisible()
 })
 
 test('marks an account as a problem and restores it', async ({ page }) => {

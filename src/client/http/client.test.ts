@@ -85,20 +85,20 @@ describe('transport', () => {
   it('sends a pre-encoded body with its own content type', async () => {
     const { calls } = mockFetch(() => jsonResponse({}))
     await createHttpClient().post('/auth/login', encodedBody('a.b.c.d.e', 'application/jose'))
-    expect(calls[0]!.init.body).toBe('a.b.c.d.e')
-    expect(new Headers(calls[0]!.init.headers).get('Content-Type')).toBe('application/jose')
+    expect(calls[0].init.body).toBe('a.b.c.d.e')
+    expect(new Headers(calls[0].init.headers).get('Content-Type')).toBe('application/jose')
   })
 
   it('uploads the fields as multipart parts in their order, files as files', async () => {
     const { calls } = mockFetch(() => jsonResponse({}))
     const file = new File(['png'], 'shot.png', { type: 'image/png' })
     await createHttpClient().upload('/uploads', { purpose: 'cover', file, order: 2 })
-    const form = calls[0]!.init.body as FormData
+    const form = calls[0].init.body as FormData
     expect([...form.keys()]).toEqual(['purpose', 'file', 'order'])
     expect(form.get('file')).toBeInstanceOf(File)
     expect((form.get('file') as File).name).toBe('shot.png')
     expect(form.get('order')).toBe('2')
-    expect(new Headers(calls[0]!.init.headers).has('Content-Type')).toBe(false)
+    expect(new Headers(calls[0].init.headers).has('Content-Type')).toBe(false)
   })
 
   it('downloads bytes with their content type', async () => {
@@ -114,7 +114,7 @@ describe('transport', () => {
     document.cookie = 'XSRF-TOKEN=abc%3D%3D'
     const { calls } = mockFetch(() => jsonResponse({}))
     await createHttpClient().get('/auth/status')
-    expect(new Headers(calls[0]!.init.headers).get('X-XSRF-TOKEN')).toBe('abc==')
+    expect(new Headers(calls[0].init.headers).get('X-XSRF-TOKEN')).toBe('abc==')
     document.cookie = 'XSRF-TOKEN=; expires=Thu, 01 Jan 1970 00:00:00 GMT'
   })
 })
@@ -218,7 +218,7 @@ describe('toast rule', () => {
     vi.advanceTimersByTime(2499)
     await failure(http.get('/b'))
     expect(toastTexts()).toEqual(['服务繁忙'])
-    expect(toastError.mock.calls[0]![1]).toEqual({ id: 'api:503:BUSY:服务繁忙' })
+    expect(toastError.mock.calls[0][1]).toEqual({ id: 'api:503:BUSY:服务繁忙' })
 
     vi.advanceTimersByTime(1)
     await failure(http.get('/c'))
@@ -257,7 +257,7 @@ describe('toast rule', () => {
         ...options,
         onResponseFailure: (e) => {
           seen.push(e)
-          return 'onResponseFailure' in options ? options.onResponseFailure!() : undefined
+          return 'onResponseFailure' in options ? options.onResponseFailure() : undefined
         },
       }),
     )

@@ -1,3 +1,4 @@
+import { valueText } from '@/ui/valueText'
 import { apiErrorFromAnswer, connectionError, toApiError, type ApiError } from './ApiError'
 import { dispatchAuthExpired, shouldRaiseAuthExpired } from './authExpiry'
 import { callerHandlesFailure, showErrorToast as defaultShowErrorToast } from './errorToast'
@@ -73,7 +74,7 @@ async function readAnswer(response: Response, options: SendOptions): Promise<unk
     return {
       blob,
       contentType: response.headers.get('Content-Type') ?? blob.type,
-    } as DownloadResult
+    }
   }
   const text = await response.text()
   const decoded = parseJson(text)
@@ -104,7 +105,7 @@ function uploadForm(fields: UploadFields): FormData {
     if (value === null || value === undefined) return
     if (value instanceof Blob) form.append(name, value)
     else if (typeof value === 'object') form.append(name, JSON.stringify(value))
-    else form.append(name, String(value))
+    else form.append(name, valueText(value))
   }
   for (const [name, value] of Object.entries(fields)) {
     if (Array.isArray(value)) value.forEach((element) => append(name, element))

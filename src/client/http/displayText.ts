@@ -6,7 +6,7 @@ const CJK_IDEOGRAPH = /[\u3400-\u9fff]/
 function messageOf(error: unknown): string {
   if (typeof error === 'string') return error
   if (typeof error === 'object' && error !== null && 'message' in error) {
-    const { message } = error as { message: unknown }
+    const { message } = error
     return typeof message === 'string' ? message : ''
   }
   return ''

@@ -1,3 +1,4 @@
+import { valueText } from '@/ui/valueText'
 export type QueryScalar = string | number | boolean | Date | null | undefined
 export type QueryValue = QueryScalar | QueryScalar[] | QueryObject
 export interface QueryObject {
@@ -19,7 +20,7 @@ function scalarText(value: unknown): string | undefined {
   if (value === null || value === undefined) return undefined
   if (value instanceof Date) return Number.isNaN(value.getTime()) ? undefined : value.toISOString()
   if (typeof value === 'object') return JSON.stringify(value)
-  return String(value)
+  return valueText(value)
 }
 
 function collectPairs(name: string, value: QueryValue, pairs: Array<[string, string]>): void {
@@ -44,7 +45,12 @@ function collectPairs(name: string, value: QueryValue, pairs: Array<[string, str
 /** The name-value pairs of a query, in order, before encoding. */
 export function queryPairs(params: QueryParams): Array<[string, string]> {
   if (params instanceof URLSearchParams) return [...params.entries()]
-  if (Array.isArray(params)) return params.map(([name, value]) => [name, value])
+  if (Array.isArray(params)) {
+    return (params as ReadonlyArray<readonly [string, string]>).map(([name, value]) => [
+      name,
+      value,
+    ])
+  }
   const pairs: Array<[string, string]> = []
   for (const [name, value] of Object.entries(params as QueryObject)) {
     collectPairs(name, value, pairs)

@@ -15,7 +15,7 @@ export function hasPlatformCrypto(): boolean {
 
 // WebCrypto takes buffers that are not shared; copying also keeps callers' arrays untouched.
 function buffer(bytes: Uint8Array): ArrayBuffer {
-  return bytes.slice().buffer as ArrayBuffer
+  return bytes.slice().buffer
 }
 
 /** Seals with the platform's cryptographic facility. */

@@ -44,7 +44,7 @@ function mgf1(seed: Uint8Array, length: number): Uint8Array {
 }
 
 function xorInPlace(target: Uint8Array, mask: Uint8Array): void {
-  for (let index = 0; index < target.length; index++) target[index]! ^= mask[index]!
+  for (let index = 0; index < target.length; index++) target[index] ^= mask[index]
 }
 
 /**

@@ -100,13 +100,13 @@ describe('sealed calls', () => {
       ['GET', '/api/v1/common/jwe/public_keys'],
       ['PATCH', '/api/v1/game-accounts/a%2Fb'],
     ])
-    const post = new Headers(calls[1]!.init.headers)
+    const post = new Headers(calls[1].init.headers)
     expect(post.get('Content-Type')).toBe('application/jose')
     expect(post.get('Idempotency-Key')).toBe('k-1')
-    expect(new Headers(calls[0]!.init.headers).has('Idempotency-Key')).toBe(false)
-    const opened = await openWithTestKey(bodyOf(calls[1]!))
+    expect(new Headers(calls[0].init.headers).has('Idempotency-Key')).toBe(false)
+    const opened = await openWithTestKey(bodyOf(calls[1]))
     expect(opened.payload).toEqual(body)
-    expect(bodyOf(calls[3]!)).not.toBe(bodyOf(calls[1]!))
+    expect(bodyOf(calls[3])).not.toBe(bodyOf(calls[1]))
   })
 
   it('writes the header members in order and takes a fresh jti, iat, key and vector', async () => {

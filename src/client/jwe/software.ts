@@ -9,6 +9,7 @@ import { rsaOaepSha256Encrypt } from './rsaOaep'
  * Seals without the platform facility: RSA-OAEP-256 over native big integers and
  * AES-256-GCM in software. Loaded only when first needed.
  */
+// eslint-disable-next-line @typescript-eslint/require-await -- async so that a failure rejects, as the platform engine does
 export const softwareEngine: SealEngine = async ({ key, contentKey, iv, aad, plaintext }) => {
   const seed = secureRandomBytes(32)
   try {

@@ -21,5 +21,5 @@ const modules = import.meta.glob<{ default: Feature }>('../../*/feature.ts', { e
 export const FEATURES = composeFeatures(
   Object.keys(modules)
     .sort()
-    .map((path) => modules[path]!.default),
+    .map((path) => modules[path].default),
 )

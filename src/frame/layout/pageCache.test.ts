@@ -8,7 +8,7 @@ const business = (path: string) => screens.has(path)
 
 function visited(...urls: string[]) {
   const cache = createPageCache()
-  for (const url of urls) cache.visit(url.split('?')[0]!, url, business)
+  for (const url of urls) cache.visit(url.split('?')[0], url, business)
   return cache
 }
 

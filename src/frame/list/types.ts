@@ -6,6 +6,7 @@ export type CellFormat = 'copy' | 'ellipsis' | 'datetime' | 'date'
 export type RowComparator<Row> = (a: Row, b: Row) => number
 
 /** One column of a `DataTable`; a column with `children` is a header group. */
+// eslint-disable-next-line @typescript-eslint/no-explicit-any -- column lists of unknown rows must accept any row's columns
 export interface ColumnDef<Row = any> {
   key: string
   title?: string

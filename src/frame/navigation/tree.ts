@@ -98,7 +98,7 @@ export function buildMenuTree(entries: readonly MenuEntry[]): NavNode[] {
 function filterItem(item: NavItem, visitable: (path: string) => boolean): NavItem | null {
   if (item.tabs) {
     const tabs = item.tabs.filter((tab) => visitable(tab.path))
-    return tabs.length > 0 ? { ...item, tabs, path: tabs[0]!.path } : null
+    return tabs.length > 0 ? { ...item, tabs, path: tabs[0].path } : null
   }
   return visitable(item.path) ? item : null
 }

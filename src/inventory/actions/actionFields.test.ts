@@ -12,7 +12,7 @@ describe('reason-type action dialogs', () => {
     const [field, ...rest] = actionFields(action)
     expect(rest).toEqual([])
     expect(field).toMatchObject({ name: 'reason', label, type: 'textarea', required })
-    expect(field!.maxLength).toBe(maxLength)
+    expect(field.maxLength).toBe(maxLength)
   })
 
   it('completes a recovery without fields and with an empty body', () => {

@@ -74,7 +74,7 @@ describe('attributeFields', () => {
       ['attribute_hero', '英雄', '游戏资料 / 角色', false],
       ['attribute_skin', '皮肤数（已停用）', '游戏资料 / 旧分组', true],
     ])
-    expect(withOld[0]!.initialValue).toBe('历史值')
+    expect(withOld[0].initialValue).toBe('历史值')
   })
 
   it('builds descriptions, rules and options with disabled ones that are held', () => {
@@ -90,9 +90,9 @@ describe('attributeFields', () => {
       optionalValue: true,
       requiredOnListing: true,
     })
-    expect(hero!.description).toBe('可多选 · 入库必填')
-    expect(hero!.step).toBe(0.01)
-    expect(hero!.options).toEqual([
+    expect(hero.description).toBe('可多选 · 入库必填')
+    expect(hero.step).toBe(0.01)
+    expect(hero.options).toEqual([
       { value: 'a', label: '战士 / 亚瑟', disabled: false },
       { value: 'b', label: '妲己（已停用）', disabled: true },
     ])
@@ -106,7 +106,7 @@ describe('attributeFields', () => {
       type: 'select',
       description: '可多选',
     })
-    expect(fields[0]!.min).toBeUndefined()
+    expect(fields[0].min).toBeUndefined()
   })
 })
 
@@ -152,7 +152,7 @@ describe('fixedFieldSetting', () => {
 })
 
 describe('attributeDisplayText', () => {
-  const hero = set.definitions[0]!
+  const hero = set.definitions[0]
   it.each<[unknown, string]>([
     [['a', 'c'], '亚瑟、后羿'],
     [[], '无选项'],

@@ -1,3 +1,4 @@
+import { valueText } from '@/ui/valueText'
 import type { AttributeDefinition, AttributeOption } from './types'
 
 const optionLabel = (options: readonly AttributeOption[], value: unknown) =>
@@ -16,5 +17,5 @@ export function attributeDisplayText(
   }
   if (typeof value === 'boolean') return value ? '是' : '否'
   if (value === null || value === undefined) return ''
-  return optionLabel(own, value) ?? String(value)
+  return optionLabel(own, value) ?? valueText(value)
 }

@@ -1,3 +1,4 @@
+import { valueText } from '@/ui/valueText'
 /** Level lists inside `BusinessForm` hold at most this many entries. */
 export const FORM_LEVEL_LIMIT = 100
 /** Inventory filters offer a level list up to this many entries. */
@@ -23,4 +24,4 @@ export function levelValues(field: LevelSource, limit: number): number[] | null 
   return Array.from({ length: max - min + 1 }, (_, index) => min + index)
 }
 
-export const levelLabel = (level: unknown) => `Lv.${level}`
+export const levelLabel = (level: unknown) => `Lv.${valueText(level)}`

@@ -41,7 +41,7 @@ export function chipClick(
   emptyValue: unknown,
 ): unknown {
   if (!multiple) return current === clicked ? emptyValue : clicked
-  const list = Array.isArray(current) ? current : []
+  const list: unknown[] = Array.isArray(current) ? current : []
   const next = list.includes(clicked) ? list.filter((item) => item !== clicked) : [...list, clicked]
   return next.length === 0 && emptyValue === null ? null : next
 }

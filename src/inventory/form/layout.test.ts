@@ -30,8 +30,8 @@ describe('sections and layout', () => {
       ['', '基本', ['title', 'level', 'notes']],
       ['游戏资料', '角色', ['mode', 'on', 'tags']],
     ])
-    expect(sectionHeading(sections[1]!, false)).toBe('游戏资料 / 角色')
-    expect(sectionHeading(sections[1]!, true)).toBe('角色')
+    expect(sectionHeading(sections[1], false)).toBe('游戏资料 / 角色')
+    expect(sectionHeading(sections[1], true)).toBe('角色')
   })
 
   it('spans full rows, two columns and one column', () => {

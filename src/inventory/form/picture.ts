@@ -26,7 +26,7 @@ export function pictureFiles(items: Iterable<File> | null | undefined): File[] {
 function readDataUrl(blob: Blob): Promise<string> {
   return new Promise((resolve, reject) => {
     const reader = new FileReader()
-    reader.onload = () => resolve(String(reader.result))
+    reader.onload = () => resolve(typeof reader.result === 'string' ? reader.result : '')
     reader.onerror = () => reject(reader.error ?? new Error(PICTURE_UNREADABLE))
     reader.readAsDataURL(blob)
   })

@@ -66,16 +66,16 @@ describe('attributeFilterSchemas', () => {
   it('builds each value kind under its nested key', () => {
     const [bool, opt, lv, num, name] = schemas
     expect(bool).toMatchObject({ type: 'select', field: 'attribute.bool' })
-    expect(bool!.options).toEqual([
+    expect(bool.options).toEqual([
       { label: '是', value: 'true' },
       { label: '否', value: 'false' },
     ])
-    expect(opt!.options).toEqual([
+    expect(opt.options).toEqual([
       { label: '甲', value: 'o1' },
       { label: '类 / 乙', value: 'o2' },
     ])
     expect(lv).toMatchObject({ type: 'select', field: 'attribute.lv' })
-    expect((lv!.options as { label: string }[]).map((o) => o.label).slice(0, 2)).toEqual([
+    expect((lv.options as { label: string }[]).map((o) => o.label).slice(0, 2)).toEqual([
       'Lv.1',
       'Lv.2',
     ])

@@ -70,12 +70,12 @@ describe('commandSuggestions', () => {
       '回收价 100 ~ 500',
       '编号、手机号、UID、账号、标题含「100-500」',
     ])
-    expect(list[0]!.values).toEqual({ minPrice: '100', maxPrice: '500' })
+    expect(list[0].values).toEqual({ minPrice: '100', maxPrice: '500' })
     expect(list.at(-1)!.values).toEqual({ q: '100-500' })
   })
 
   it('reads an open range and refuses a reversed one', () => {
-    expect(commandSuggestions(items, '200+', nodesOf)[0]!.label).toBe('报价 ≥ 200')
+    expect(commandSuggestions(items, '200+', nodesOf)[0].label).toBe('报价 ≥ 200')
     const reversed = commandSuggestions(items, '500-100', nodesOf)
     expect(reversed.map((entry) => entry.group)).toEqual(['搜索'])
   })
@@ -87,7 +87,7 @@ describe('commandSuggestions', () => {
       ['游戏', '王者荣耀 / 苹果QQ'],
       ['搜索', '编号、手机号、UID、账号、标题含「qq」'],
     ])
-    expect(byNode[0]!.values).toEqual({ gameId: 'g1', accountType: 'AQ' })
+    expect(byNode[0].values).toEqual({ gameId: 'g1', accountType: 'AQ' })
     const byOption = commandSuggestions(items, '问题', nodesOf)
     expect(byOption.map((entry) => entry.label)).toEqual([
       '问题号',

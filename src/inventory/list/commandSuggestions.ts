@@ -85,7 +85,7 @@ export function commandSuggestions(
         group: '数值区间',
         label: `${item.label} ${rangeLabel(range)}`,
         itemKey: item.key,
-        values: { [start!]: range.min, [end!]: range.max },
+        values: { [start]: range.min, [end]: range.max },
       })
     }
   for (const item of items) {
@@ -111,7 +111,7 @@ export function commandSuggestions(
             group: item.label,
             label: option.label,
             itemKey: item.key,
-            values: { [item.fields[0]!]: option.value },
+            values: { [item.fields[0]]: option.value },
           }),
         )
     }

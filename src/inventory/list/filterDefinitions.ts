@@ -1,3 +1,4 @@
+import { valueText } from '@/ui/valueText'
 import type { PermissionKey } from '@/client/session'
 import type {
   CascaderNode,
@@ -163,7 +164,7 @@ export function inventoryFilters(context: FilterContext): FilterSchema[] {
           ...new Set(
             context
               .games()
-              .map((g) => String(g.vendor ?? ''))
+              .map((g) => valueText(g.vendor))
               .filter(Boolean),
           ),
         ]

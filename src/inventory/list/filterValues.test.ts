@@ -80,7 +80,7 @@ describe('normalizeFilters', () => {
 
 describe('status row', () => {
   const manage = MANAGE_STATUSES
-  const all = INVENTORY_TABS[0]!.statuses
+  const all = INVENTORY_TABS[0].statuses
 
   it.each([
     ['全部 on a partial row ticks all', ['待上架'], manage, 'all', ['待上架', '已上架']],

@@ -1,3 +1,4 @@
+import { valueText } from '@/ui/valueText'
 import { INVENTORY_STATUSES } from '@/inventory/accounts/types'
 import { tabDefinition } from './tabs'
 
@@ -26,7 +27,7 @@ export function flatFilters(source: unknown): FlatFilters {
   const result: FlatFilters = {}
   for (const [key, value] of Object.entries(source as Record<string, unknown>)) {
     if (isEmpty(value) || typeof value === 'object') continue
-    result[key] = String(value)
+    result[key] = valueText(value)
   }
   return result
 }
@@ -40,8 +41,8 @@ export function nestFilters(flat: FlatFilters): Record<string, unknown> {
       nested[key] = value
       continue
     }
-    const group = (nested[match[1]!] ??= {}) as Record<string, string>
-    group[match[2]!] = value
+    const group = (nested[match[1]] ??= {}) as Record<string, string>
+    group[match[2]] = value
   }
   return nested
 }
@@ -57,12 +58,12 @@ export function flattenFilters(nested: Record<string, unknown>): FlatFilters {
     ) {
       for (const [id, inner] of Object.entries(value as Record<string, unknown>)) {
         if (!isEmpty(inner) && typeof inner !== 'object' && /^[A-Za-z0-9_-]+$/.test(id))
-          result[`${key}.${id}`] = String(inner)
+          result[`${key}.${id}`] = valueText(inner)
       }
       continue
     }
     if (isEmpty(value) || typeof value === 'object') continue
-    result[key] = String(value)
+    result[key] = valueText(value)
   }
   return result
 }
@@ -125,7 +126,8 @@ export const KEEP_ONE_STATUS = '至少保留一个状态'
 export function toggleStatus(
   ticked: readonly string[],
   tabStatuses: readonly string[],
-  clicked: string | 'all',
+  /** A status, or 'all'. */
+  clicked: string,
 ): StatusToggle {
   if (clicked === 'all') {
     const full = tabStatuses.every((status) => ticked.includes(status))

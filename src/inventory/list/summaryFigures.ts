@@ -1,3 +1,4 @@
+import { valueText } from '@/ui/valueText'
 import { isNegativeMoney } from '@/inventory/accounts/derived'
 import type { AccountListAnswer } from '@/inventory/accounts/types'
 
@@ -13,7 +14,7 @@ export interface SummaryFigure {
 }
 
 const shown = (value: unknown): string =>
-  value === null || value === undefined || value === '' ? '—' : String(value)
+  value === null || value === undefined || value === '' ? '—' : valueText(value)
 
 /** The figures of the summary line from the last list answer. */
 export function summaryFigures(

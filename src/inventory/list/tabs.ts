@@ -34,7 +34,7 @@ export const AVAILABLE_TABS: ReadonlySet<InventoryTab> = new Set(['recovery', 'm
 export const DEFAULT_TAB: InventoryTab = 'manage'
 
 export function tabDefinition(key: string): TabDefinition {
-  return INVENTORY_TABS.find((tab) => tab.key === key) ?? INVENTORY_TABS[1]!
+  return INVENTORY_TABS.find((tab) => tab.key === key) ?? INVENTORY_TABS[1]
 }
 
 export function isInventoryTab(key: unknown): key is InventoryTab {

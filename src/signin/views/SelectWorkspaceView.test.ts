@@ -64,7 +64,7 @@ describe('workspace choice', () => {
     })
     await renderRoute('/select-workspace')
     const [first] = await screen.findAllByRole('button', { name: '进入租户工作台' })
-    await userEvent.click(first!)
+    await userEvent.click(first)
     await screen.findByRole('button', { name: '重新读取工作空间' })
     expect(toast.error).toHaveBeenCalledWith('租户维护中', expect.anything())
   })

@@ -48,11 +48,10 @@ let openDelete: ConfirmHandle | undefined
  */
 export function confirmDelete(options: DeleteConfirmOptions): ConfirmHandle {
   if (openDelete) return openDelete
-  let handle: ConfirmHandle | undefined
   const release = () => {
     if (openDelete === handle) openDelete = undefined
   }
-  handle = openConfirmDialog({
+  const handle: ConfirmHandle = openConfirmDialog({
     title: options.title ?? '确认删除',
     content: options.content,
     acknowledgement: options.acknowledgement,

@@ -1,3 +1,4 @@
+import { valueText } from '@/ui/valueText'
 import { getPath, isEmptyValue, sameValue, setPath } from './statePaths'
 import type { CascaderNode, FilterItem, FilterSchema, FilterState } from './types'
 
@@ -15,13 +16,13 @@ export function itemLabel(schema: FilterSchema, fields: readonly string[]): stri
   const hint =
     typeof schema.placeholder === 'string' ? schema.placeholder : schema.placeholder?.start
   if (hint) return hint.replace(/^(请输入|请选择)/, '')
-  return (fields[0] ?? '').split('.')[0]!
+  return (fields[0] ?? '').split('.')[0]
 }
 
 export function cascaderNodes(schema: FilterSchema): CascaderNode[] {
   const options = schema.options
   const nodes = typeof options === 'function' ? options() : options
-  return Array.isArray(nodes) ? (nodes as CascaderNode[]) : []
+  return Array.isArray(nodes) ? nodes : []
 }
 
 /** The picked path of a cascader: at each level the first node matching the state (or holding a match). */
@@ -44,9 +45,9 @@ export function pickedPath(nodes: readonly CascaderNode[], state: FilterState): 
 export function rangeText(start: unknown, end: unknown): string {
   const hasStart = !isEmptyValue(start)
   const hasEnd = !isEmptyValue(end)
-  if (hasStart && hasEnd) return `${start} ~ ${end}`
-  if (hasEnd) return `≤ ${end}`
-  if (hasStart) return `≥ ${start}`
+  if (hasStart && hasEnd) return `${valueText(start)} ~ ${valueText(end)}`
+  if (hasEnd) return `≤ ${valueText(end)}`
+  if (hasStart) return `≥ ${valueText(start)}`
   return ''
 }
 
@@ -101,8 +102,8 @@ export function checkNumberRange(
     }
   if (schema.validation && start !== undefined && end !== undefined) {
     const tentative = JSON.parse(JSON.stringify(state)) as FilterState
-    setPath(tentative, fields[0]!, start)
-    setPath(tentative, fields[1]!, end)
+    setPath(tentative, fields[0], start)
+    setPath(tentative, fields[1], end)
     const result = schema.validation(tentative)
     if (result !== true)
       return { ok: false, message: typeof result === 'string' ? result : '区间范围无效' }

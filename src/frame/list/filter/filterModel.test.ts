@@ -50,16 +50,16 @@ describe('filter model', () => {
     const model = createFilterModel(chain, { onSearch, initValues: { gameId: 1 } })
     const onChange = vi.fn()
     model.onChange(onChange)
-    const [game, server, zone] = model.filterSchames.items as FilterItem[]
+    const [game, server, zone] = model.filterSchames.items
     Object.assign(model.state, { serverId: 7, zone: 'east' })
     model.state.gameId = 2
-    model.filterSchames.change(game!)
-    expect(onChange.mock.calls[0]![0].values).toEqual({ gameId: 2 })
+    model.filterSchames.change(game)
+    expect(onChange.mock.calls[0][0].values).toEqual({ gameId: 2 })
     await vi.advanceTimersByTimeAsync(300)
     expect(onSearch).toHaveBeenCalledWith({ gameId: 2 })
-    expect(model.filterSchames.blockedBy(zone!)).toBe('区服')
+    expect(model.filterSchames.blockedBy(zone)).toBe('区服')
     model.state.gameId = undefined
-    expect(model.filterSchames.blockedBy(server!)).toBe('游戏')
+    expect(model.filterSchames.blockedBy(server)).toBe('游戏')
   })
 
   it('keeps undeclared keys in values, writes nested paths, and clears to the initial values', async () => {
@@ -101,7 +101,7 @@ describe('filter model', () => {
       void round.value
       return [{ type: 'select', field: 'gameId', options: load, after: (list) => list.slice(0, 1) }]
     })
-    const item = model.filterSchames.items[0]!
+    const item = model.filterSchames.items[0]
     expect(item.loading).toBe(true)
     await vi.advanceTimersByTimeAsync(0)
     expect(item.loading).toBe(false)
@@ -125,7 +125,7 @@ describe('filter model', () => {
       { type: 'radio', field: 's', options: () => Promise.reject(failure) },
     ])
     await vi.advanceTimersByTimeAsync(0)
-    expect(model.filterSchames.items[0]!.loading).toBe(false)
+    expect(model.filterSchames.items[0].loading).toBe(false)
     expect(showErrorToast).toHaveBeenCalledWith(failure)
   })
 })
@@ -163,7 +163,7 @@ describe('condition texts', () => {
     [{ min: 0, max: 10 }, 'abc', '', '请输入 0 ~ 10 之间的数字'],
     [{ validation: () => false }, '5', '3', '区间范围无效'],
     [
-      { validation: (s: Record<string, number>) => s.a! <= s.b! || '最低价不能高于最高价' },
+      { validation: (s: Record<string, number>) => s.a <= s.b || '最低价不能高于最高价' },
       '5',
       '3',
       '最低价不能高于最高价',

@@ -27,11 +27,11 @@ type Listener<T> = (value: T) => void
 function listeners<T>() {
   const set = new Set<Listener<T>>()
   return {
-    add(listener: Listener<T>): () => void {
+    add: (listener: Listener<T>): (() => void) => {
       set.add(listener)
       return () => set.delete(listener)
     },
-    emit(value: T): void {
+    emit: (value: T): void => {
       for (const listener of [...set]) listener(value)
     },
   }
@@ -68,7 +68,7 @@ export function createFilterModel(
     const source = latestSchema.get(item.key)?.options
     if (item.schema.type !== 'select' && item.schema.type !== 'radio') return
     if (Array.isArray(source)) {
-      item.options = source as FilterOption[]
+      item.options = source
       return
     }
     if (typeof source !== 'function') return
@@ -126,7 +126,7 @@ export function createFilterModel(
           loading: false,
           options: [],
           schema,
-        }) as FilterItem
+        })
         cache.set(key, item)
         startLoading(item)
         return item

@@ -34,8 +34,8 @@ export function setPath(state: FilterState, path: string, value: unknown): void 
   }
   delete chain.at(-1)![names.at(-1)!]
   for (let level = chain.length - 1; level > 0; level--) {
-    if (Object.keys(chain[level]!).length > 0) break
-    delete chain[level - 1]![names[level - 1]!]
+    if (Object.keys(chain[level]).length > 0) break
+    delete chain[level - 1][names[level - 1]]
   }
 }
 

@@ -30,7 +30,8 @@ export interface FilterSchema {
   action?: { label: string; onSelect: () => void }
   min?: number
   max?: number
-  validation?: (state: FilterState) => true | string | unknown
+  /** `true` (or anything but a text) when valid, else the message to show. */
+  validation?: (state: FilterState) => unknown
   months?: number
   more?: boolean
   fixed?: boolean

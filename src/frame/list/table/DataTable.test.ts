@@ -57,9 +57,9 @@ describe('table loader', () => {
     await wrapper.setProps({ params: { q: 'b' } })
     await flushPromises()
     expect(api).toHaveBeenCalledTimes(2)
-    calls[1]!.resolve({ items: [{ id: 'new', name: '新' }], total: 1 })
+    calls[1].resolve({ items: [{ id: 'new', name: '新' }], total: 1 })
     await flushPromises()
-    calls[0]!.resolve({ items: [{ id: 'old', name: '旧' }], total: 1 })
+    calls[0].resolve({ items: [{ id: 'old', name: '旧' }], total: 1 })
     await flushPromises()
     expect(bodyTexts(wrapper)).toEqual(['新|—'])
     expect(wrapper.emitted('loaded')).toHaveLength(1)
@@ -341,7 +341,7 @@ describe('tree, detail rows and cells', () => {
     expect(bodyTexts(wrapper)).toEqual(['›|父|—'])
     await wrapper.get('button[aria-label="展开"]').trigger('click')
     await wrapper.setProps({
-      expanded: wrapper.emitted<[Record<string, boolean>]>('update:expanded')![0]![0],
+      expanded: wrapper.emitted<[Record<string, boolean>]>('update:expanded')![0][0],
     })
     expect(bodyTexts(wrapper)).toEqual(['›|父|—', '|乙10|—', '|乙2|—'])
     expect(wrapper.get('button[aria-label="收起"]').attributes('aria-expanded')).toBe('true')

@@ -51,14 +51,14 @@ export function headerRows<Row>(columns: readonly ColumnDef<Row>[]): HeaderCell<
   const place = (list: readonly ColumnDef<Row>[], level: number) => {
     for (const column of list) {
       if (column.children) {
-        rows[level]!.push({
+        rows[level].push({
           column,
           colSpan: leafColumns(column.children).length,
           rowSpan: 1,
           isGroup: true,
         })
         place(column.children, level + 1)
-      } else rows[level]!.push({ column, colSpan: 1, rowSpan: depth - level, isGroup: false })
+      } else rows[level].push({ column, colSpan: 1, rowSpan: depth - level, isGroup: false })
     }
   }
   place(columns, 0)

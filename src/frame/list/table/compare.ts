@@ -1,3 +1,4 @@
+import { valueText } from '@/ui/valueText'
 import type { ColumnDef, RowComparator, SortEntry } from '../types'
 
 const COLLATOR = new Intl.Collator('zh-CN', { numeric: true })
@@ -11,7 +12,7 @@ export function defaultCompare(a: unknown, b: unknown): number {
   const bAbsent = b === null || b === undefined
   if (aAbsent || bAbsent) return aAbsent === bAbsent ? 0 : aAbsent ? -1 : 1
   if (typeof a === 'number' && typeof b === 'number') return a - b
-  return COLLATOR.compare(String(a), String(b))
+  return COLLATOR.compare(valueText(a), valueText(b))
 }
 
 /** Reads a cell through the column's `dataIndex` (a name or a path of names), else its key. */

@@ -37,6 +37,7 @@ export interface RowsContext<Row> {
   openRow: (row: Row) => void
 }
 
+// eslint-disable-next-line @typescript-eslint/no-explicit-any -- one key serves tables of every row type
 export const ROWS_CONTEXT: InjectionKey<RowsContext<any>> = Symbol('data-table-rows')
 
 /** Rows per run: small enough that a run draws within a frame. */

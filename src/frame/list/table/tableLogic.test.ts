@@ -24,12 +24,12 @@ describe('defaultCompare', () => {
       [{ id: 'n', desc: true }],
       [{ key: 'n', dataIndex: ['s', 'n'], sorter: true }],
     )
-    expect([...rows].sort(byPath!).map((row) => row.s.n)).toEqual(['b10', 'b9', undefined])
+    expect([...rows].sort(byPath).map((row) => row.s.n)).toEqual(['b10', 'b9', undefined])
     const custom = rowComparator<{ v: number }>(
       [{ id: 'v', desc: false }],
       [{ key: 'v', sorter: (a, b) => b.v - a.v }],
     )
-    expect([{ v: 1 }, { v: 2 }].sort(custom!)).toEqual([{ v: 2 }, { v: 1 }])
+    expect([{ v: 1 }, { v: 2 }].sort(custom)).toEqual([{ v: 2 }, { v: 1 }])
     expect(rowComparator([{ id: 'x', desc: false }], [{ key: 'x' }])).toBeUndefined()
   })
 
@@ -98,7 +98,7 @@ describe('cells and columns', () => {
   })
 
   it('offsets left-sticky columns by earlier widths and utility columns; actions stick right', () => {
-    const leaves = [columns[0]!, ...columns[1]!.children!, columns[2]!, columns[3]!]
+    const leaves = [columns[0], ...columns[1].children!, columns[2], columns[3]]
     const placements = stickyPlacements(leaves, { left: ['name', 'sell'], right: ['note'] }, 2)
     expect(Object.fromEntries(placements)).toEqual({
       name: { side: 'left', offset: 80 },
