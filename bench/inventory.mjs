@@ -3,6 +3,9 @@
 // against the real service with the demo data and the production build. Target: ≤ 100 ms
 // (median). VERBOSE=1 prints each turn, METRICS=1 the main thread's time by kind,
 // PROFILE=1 the heaviest functions of one more turn.
+// The reference, measured in the same page: Chromium's own time for the same rows and columns
+// as a static HTML table (each cell's text, the cells' own classes, the page's CSS), from its
+// insertion to the frame that shows it (layout included). Target: ours ≤ 1.5 × the reference.
 import { chromium } from '@playwright/test'
 import { spawn } from 'node:child_process'
 import { mkdtempSync, rmSync } from 'node:fs'
@@ -23,8 +26,9 @@ const port = await new Promise((done) => {
   })
 })
 const dataDir = mkdtempSync(join(tmpdir(), 'inventory-bench-'))
+// SERVICE names another build's service program (default: the build of make build).
 const service = spawn(
-  join(repo, 'build/bin/zo-zoradovu-service'),
+  process.env.SERVICE ?? join(repo, 'build/bin/zo-zoradovu-service'),
   ['--listen', `127.0.0.1:${port}`, '--data', dataDir, '--web', join(repo, 'dist'), '--demo'],
   { env: { ...process.env, LX_DEMO_PASSWORD: password }, stdio: 'ignore' },
 )
@@ -176,7 +180,59 @@ try {
     show('inclusive', inclusive)
     show('self', own)
   }
+  // The reference: the two pages just shown, as plain HTML tables with the same CSS, inserted
+  // in turn in place of the screen's table.
+  const pages = []
+  for (const label of ['下一页', '上一页']) {
+    await turnPage(pageSize, label)
+    pages.push(
+      await page.evaluate(() => {
+        const rows = document.querySelectorAll('table[aria-label="账号数据"] tbody tr')
+        const escape = (text) =>
+          text.replace(
+            /[&<>"]/g,
+            (c) => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;' })[c],
+          )
+        return [...rows]
+          .map(
+            (row) =>
+              `<tr class="${row.className}">` +
+              [...row.cells]
+                .map(
+                  (cell) => `<td class="${cell.className}">${escape(cell.textContent ?? '')}</td>`,
+                )
+                .join('') +
+              '</tr>',
+          )
+          .join('')
+      }),
+    )
+  }
+  const reference = await page.evaluate(
+    async ({ pages, rounds }) => {
+      const shown = document.querySelector('table[aria-label="账号数据"]')
+      const table = shown.cloneNode(false)
+      table.removeAttribute('aria-label')
+      table.append(shown.tHead.cloneNode(true), document.createElement('tbody'))
+      shown.style.display = 'none'
+      shown.after(table)
+      const times = []
+      for (let round = 0; round < rounds + 2; round++) {
+        const started = performance.now()
+        table.tBodies[0].innerHTML = pages[round % 2]
+        await new Promise(requestAnimationFrame)
+        void table.offsetHeight
+        if (round >= 2) times.push(performance.now() - started)
+      }
+      table.remove()
+      shown.style.display = ''
+      return times
+    },
+    { pages, rounds },
+  )
+
   const m = median(times)
+  const r = median(reference)
   console.log(`Inventory page of ${pageSize} rows, from the list answer, ${rounds} page turns`)
   const f = median(firstScreens)
   console.log(
@@ -184,6 +240,12 @@ try {
   )
   console.log(
     `all rows drawn: median ${m.toFixed(1)} ms, best ${Math.min(...times).toFixed(1)} ms, worst ${Math.max(...times).toFixed(1)} ms `,
+  )
+  console.log(
+    `reference, the same rows as a static HTML table: median ${r.toFixed(1)} ms, best ${Math.min(...reference).toFixed(1)} ms`,
+  )
+  console.log(
+    `ours / reference: first screen ${(f / r).toFixed(2)}×, all rows ${(m / r).toFixed(2)}× (target ≤ 1.5×: ${m / r <= 1.5 ? 'met' : 'MISSED'})`,
   )
 } finally {
   await browser.close()
