@@ -5,7 +5,8 @@ import { tmpdir } from 'node:os'
 import { join, resolve } from 'node:path'
 
 const repo = resolve(import.meta.dirname, '../../..')
-export const serviceBinary = join(repo, 'build/bin/zo-zoradovu-service')
+// SERVICE names another build's service program (default: the build of make build).
+export const serviceBinary = process.env.SERVICE ?? join(repo, 'build/bin/zo-zoradovu-service')
 export const webDir = join(repo, 'dist')
 
 /** Finds a loopback port that is free right now. */
