@@ -21,9 +21,15 @@ beforeEach(() => setActivePinia(createPinia()))
 
 describe('reference lists', () => {
   it('loads only permitted kinds, the dictionary with its fixed query', async () => {
-    const session = await import('@/client/session')
-    vi.spyOn(session, 'can').mockImplementation((_identity, key) => ['account.view'].includes(key))
-    fetchIdentity.mockResolvedValue(session.emptyIdentity())
+    // The inventory view lets a user read the catalogue, employees and the dictionary, not
+    // the departments.
+    fetchIdentity.mockResolvedValue({
+      username: 'li',
+      isAdmin: false,
+      roles: [],
+      workspace: 'tenant',
+      permissions: ['account.view'],
+    })
     get.mockImplementation(async (path: string) =>
       path === '/employees'
         ? {
@@ -37,10 +43,12 @@ describe('reference lists', () => {
     const lists = useLookupLists()
     expect(await lists.load()).toBe(true)
     expect(get.mock.calls.map(([path, options]) => [path, options.params])).toEqual([
+      ['/games', undefined],
+      ['/game-servers', undefined],
       ['/employees', undefined],
       ['/dictionary-items', { page: 1, pageSize: 100, includeDeleted: true }],
     ])
-    expect(lists.data.games).toEqual([])
+    expect(lists.data.departments).toEqual([])
     expect([
       lists.name('employees', 'e2'),
       lists.name('employees', 'x9'),
@@ -50,9 +58,7 @@ describe('reference lists', () => {
   })
 
   it('reports false after the toast when a list fails', async () => {
-    const session = await import('@/client/session')
-    fetchIdentity.mockResolvedValue(session.emptyIdentity())
-    vi.spyOn(session, 'can').mockReturnValue(true)
+    fetchIdentity.mockResolvedValue({ username: 'boss', isAdmin: true, roles: [] })
     const failure = new Error('x')
     get.mockRejectedValue(failure)
     expect(await useLookupLists().load()).toBe(false)
