@@ -44,10 +44,10 @@ describe('permission test over the shared table of cases', () => {
   it.each(table.cases)('%s: %s → %s', (name, key, granted) => {
     const identity = table.identities[name]
     expect(identity, name).toBeDefined()
-    expect(can(identity!, key as PermissionKey)).toBe(granted)
+    expect(can(identity, key as PermissionKey)).toBe(granted)
   })
   it.each(table.referenceLists)('%s reads %s → %s', (name, list, granted) => {
-    expect(mayReadList(table.identities[name]!, list)).toBe(granted)
+    expect(mayReadList(table.identities[name], list)).toBe(granted)
   })
 })
 
@@ -60,7 +60,7 @@ describe('permission keys', () => {
     }
   })
   it('refuses a key missing from the catalogue at type-check time', () => {
-    const identity = table.identities['seller']!
+    const identity = table.identities['seller']
     // @ts-expect-error: not a key of the catalogue
     expect(can(identity, 'account.viewx')).toBe(false)
     expect(can(identity, 'attribute-groups.update')).toBe(false)

@@ -24,7 +24,9 @@ export type PermissionKey =
 /** A reference list whose reading right the catalogue gives. */
 export type ReferenceList = keyof typeof CATALOG.referenceLists
 
-function groupKeys<Key extends string>(groups: readonly { readonly keys: readonly Key[] }[]): Key[] {
+function groupKeys<Key extends string>(
+  groups: readonly { readonly keys: readonly Key[] }[],
+): Key[] {
   return groups.flatMap((group) => [...group.keys])
 }
 
@@ -54,7 +56,7 @@ function changesCatalog(key: string): boolean {
 function superAdminHolds(key: string): boolean {
   const rule = CATALOG.platform.superAdministrator
   if (has(rule.keys, key) || startsWithAny(key, rule.prefixes)) return true
-  const resource = key.split('.')[0]!
+  const resource = key.split('.')[0]
   return has(CATALOG.catalogue.resources, resource) && (isView(key) || isAttributeKey(key))
 }
 
