@@ -106,7 +106,7 @@ gboolean PageBridge::on_message(WebKitUserContentManager*, JSCValue* message,
   }
   g_object_ref(context);
   webkit_script_message_reply_ref(reply);
-  me->bridge_.dispatch(request, [reply, context](Outcome outcome) {
+  me->bridge_.dispatch(request, [reply, context](const Outcome& outcome) {
     reply_with(reply, context, outcome);
     webkit_script_message_reply_unref(reply);
     g_object_unref(context);

@@ -25,7 +25,7 @@ struct StartupResult {
   std::string error;                      // why building failed
 };
 
-inline constexpr std::size_t kStartupThreadStack = 8u * 1024 * 1024;
+inline constexpr std::size_t kStartupThreadStack = std::size_t{8} * 1024 * 1024;
 
 // Builds the configuration and the resource maps on a dedicated thread with an 8 MiB stack and
 // waits for it. Throws StartupThreadError when the thread cannot be created.
