@@ -17,6 +17,9 @@ make --no-print-directory check-incremental
 step "C++ unit tests"
 ctest --test-dir build --output-on-failure -j 2
 
+step "C++ lint (clang-tidy, every finding fails)"
+scripts/lint-cpp.sh build
+
 step "interface unit tests"
 npx vitest run --config vitest.config.ts
 

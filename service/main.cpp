@@ -56,7 +56,8 @@ int main(int argc, char** argv) {
     });
     app.run();
     // When serving ended on its own, wake the watcher so that it can be joined.
-    pthread_kill(watcher.native_handle(), SIGTERM);
+    // The watcher waits for exactly this signal in sigwait: it wakes, it is not killed.
+    pthread_kill(watcher.native_handle(), SIGTERM);  // NOLINT(bugprone-bad-signal-to-kill-thread)
     watcher.join();
     log.info("stopped");
   } catch (const std::exception& error) {

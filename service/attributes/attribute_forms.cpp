@@ -56,7 +56,7 @@ std::string code(const http::JsonBody& body, const std::string& current, bool cr
     }
     return current;
   }
-  const auto value = body.text("code").value_or("");
+  auto value = body.text("code").value_or("");
   if (!validCode(value)) {
     throw http::ApiError::validation(
         "编码须为 1 到 64 个字符，以字母或数字开头，只含字母、数字、下划线和短横线");

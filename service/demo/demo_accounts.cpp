@@ -270,13 +270,13 @@ void addDemoAccounts(store::Connection& connection, const std::string& tenantId,
     account.recoveryChannelId = n % 2 == 0 ? "xianyu" : "wechat-group";
     if (n % 5 == 0) account.distributionTagId = "priority";
     if (n % 7 == 0) account.tagIds = {"high-value"};
-    if (n % 9 == 0) account.tagIds.push_back("rare-skin");
+    if (n % 9 == 0) account.tagIds.emplace_back("rare-skin");
     if (game.showsRebind && n % 2 == 0) {
       // Every few days back over two months, so that some are in the 31-day CD and some not.
       account.rebindAt = formatUtc(start - std::chrono::hours(24 * ((n * 7) % 62))).substr(0, 10);
     }
     if (n % 4 == 1) account.notes = kNotes[static_cast<std::size_t>(n / 4) % kNotes.size()];
-    if (n % 23 == 0) account.tagIds.push_back("newbie");
+    if (n % 23 == 0) account.tagIds.emplace_back("newbie");
     if (n % 15 == 0) account.distributionTagId = "clearance";
     account.productTitle = "演示账号 " + std::to_string(n);
     account.gameAttributes = attributeValues(game, n);

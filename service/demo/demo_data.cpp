@@ -41,7 +41,7 @@ DemoOutcome ensureDemoData(store::Database& database, const auth::PasswordHasher
                            const crypto::SecretBox& secrets, const std::string& configuredPassword,
                            const std::string& now) {
   DemoOutcome outcome;
-  for (const auto& demoUser : kUsers) outcome.usernames.push_back(demoUser.username);
+  for (const auto& demoUser : kUsers) outcome.usernames.emplace_back(demoUser.username);
   auto connection = database.connect();
   {
     store::PlatformSettingsStore settings(*connection);

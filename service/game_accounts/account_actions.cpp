@@ -29,7 +29,7 @@ constexpr std::array<AccountAction, 6> kActions{{
 
 std::string reasonOf(const nlohmann::json& body) {
   if (!body.is_object()) return {};
-  const auto reason = http::JsonBody(body).text("reason").value_or("");
+  auto reason = http::JsonBody(body).text("reason").value_or("");
   if (characterCount(reason) > kMaxReasonLength) {
     throw http::ApiError::validation("原因最多 200 字");
   }

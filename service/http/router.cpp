@@ -70,18 +70,19 @@ std::string_view methodName(Method method) {
 
 void Router::add(Method method, std::string pattern, Handler handler, RouteOptions options) {
   if (!isApiPath(pattern)) throw std::logic_error("routes live under /api/: " + pattern);
-  Route route{method, pattern, std::move(handler), std::move(options), {}};
-  for (auto part : splitPath(pattern)) {
+  Route route{method, std::move(pattern), std::move(handler), std::move(options), {}};
+  const std::string& text = route.pattern;
+  for (auto part : splitPath(text)) {
     const bool parameter = part.size() > 2 && part.front() == '{' && part.back() == '}';
     if (part.empty() || (!parameter && part.find_first_of("{}") != std::string_view::npos)) {
-      throw std::logic_error("malformed route pattern: " + pattern);
+      throw std::logic_error("malformed route pattern: " + text);
     }
     route.segments.push_back(
         {std::string(parameter ? part.substr(1, part.size() - 2) : part), parameter});
   }
   for (const auto& existing : routes_) {
     if (sameShape(existing, route)) {
-      throw std::logic_error("two routes for " + std::string(methodName(method)) + " " + pattern);
+      throw std::logic_error("two routes for " + std::string(methodName(method)) + " " + text);
     }
   }
   routes_.push_back(std::move(route));

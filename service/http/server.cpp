@@ -26,7 +26,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using Routing = httplib::Server::HandlerResponse;
 
-constexpr std::size_t kFileChunk = 64 * 1024;
+constexpr std::size_t kFileChunk = std::size_t{64} * 1024;
 
 // httplib serves a request on one worker thread from its pre-routing step to its logger call,
 // so the start time of the request in progress can live with the thread.
@@ -185,7 +185,7 @@ struct HttpServer::Impl {
       if (res.body.empty()) writeError(res, ApiError::forStatus(res.status));
     });
     server->set_exception_handler(
-        [this](const httplib::Request& req, httplib::Response& res, std::exception_ptr) {
+        [this](const httplib::Request& req, httplib::Response& res, const std::exception_ptr&) {
           log.error(requestIdOf(res) + " unhandled error in " + req.method + " " + req.path);
           writeError(res, ApiError::internal());
         });

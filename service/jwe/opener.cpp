@@ -119,7 +119,7 @@ std::optional<std::string> aes256GcmDecrypt(const std::string& key, const std::s
                           &last) != 1) {
     return std::nullopt;  // the tag does not match: forged or damaged
   }
-  plain.resize(static_cast<std::size_t>(written + last));
+  plain.resize(static_cast<std::size_t>(written) + static_cast<std::size_t>(last));
   return plain;
 }
 

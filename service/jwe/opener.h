@@ -23,7 +23,7 @@ inline constexpr const char* kInvalidSealedBody = "INVALID_SEALED_BODY";
 
 // The options of a sealed route: only application/jose bodies (a plain JSON body is answered
 // 415), at most `maxBody` bytes.
-inline http::RouteOptions sealedRoute(std::size_t maxBody = 64 * 1024) {
+inline http::RouteOptions sealedRoute(std::size_t maxBody = std::size_t{64} * 1024) {
   http::RouteOptions options;
   options.accepts = {kSealedContentType};
   options.maxBody = maxBody;

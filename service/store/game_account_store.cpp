@@ -31,7 +31,7 @@ constexpr std::string_view kFromJoined =
     " LEFT JOIN game_servers s ON s.id = a.server_id";
 constexpr std::string_view kFrom = "FROM game_accounts a";
 
-json parsedOr(const std::string& text, json fallback) {
+json parsedOr(const std::string& text, const json& fallback) {
   auto value = json::parse(text, nullptr, false);
   return value.is_discarded() ? fallback : value;
 }

@@ -126,7 +126,9 @@ class Browser {
     std::string cookieHeader;
     for (const auto& [name, value] : cookies) {
       if (!cookieHeader.empty()) cookieHeader += "; ";
-      cookieHeader += name + "=" + value;
+      cookieHeader += name;
+      cookieHeader += '=';
+      cookieHeader += value;
     }
     if (!cookieHeader.empty()) list.emplace("Cookie", cookieHeader);
     if (const auto it = cookies.find("XSRF-TOKEN"); sendXsrfHeader && it != cookies.end()) {

@@ -134,7 +134,8 @@ TEST(ClockTest, OnlyTheClockHeaderReadsTheSystemTime) {
     std::stringstream text;
     text << file.rdbuf();
     for (const auto& word : forbidden) {
-      if (text.str().find(word) != std::string::npos) offenders.push_back(relative + ": " + word);
+      if (text.str().find(word) != std::string::npos)
+        offenders.push_back(relative + ": " + std::string(word));
     }
   }
   EXPECT_TRUE(offenders.empty()) << ::testing::PrintToString(offenders);

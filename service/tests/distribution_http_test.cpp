@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "game_accounts/distribution.h"
 #include "app/application.h"
 #include "common/ids.h"
 #include "common/utc_time.h"
+#include "game_accounts/distribution.h"
 #include "store/game_account_store.h"
 #include "store/membership_store.h"
 #include "tests/answers.h"
@@ -64,7 +64,8 @@ TEST(DistributionRuleTest, QualificationByHealthSaleStatusRecoveryAndOperation) 
     account.health = c.health;
     account.status = c.status;
     account.recoveryStatus = c.recovery;
-    EXPECT_EQ(game_accounts::disqualification(account, c.kind).value_or(""), c.reason) << "case " << i;
+    EXPECT_EQ(game_accounts::disqualification(account, c.kind).value_or(""), c.reason)
+        << "case " << i;
   }
 }
 
@@ -230,7 +231,7 @@ TEST_F(DistributionHttpTest, DistributeListsEveryAccountThatIsNotActedOn) {
 TEST_F(DistributionHttpTest, DistributeRefusesMalformedRequests) {
   const auto id = account(tenantA_, SaleStatus::Unlisted).id;
   const auto second = account(tenantA_, SaleStatus::Unlisted).id;
-  const auto push = [&](json extra) {
+  const auto push = [&](const json& extra) {
     json body = {{"action", "list"}, {"accountIds", {id}}, {"storeIds", {"store-1"}}};
     body.update(extra);
     return body;

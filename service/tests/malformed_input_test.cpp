@@ -691,7 +691,7 @@ TEST_F(MalformedInputTest, EveryRouteRefusesMalformedInputWithoutAServerError) {
          {std::string("[]"), std::string("null"), std::string("true"), std::string("1e999"),
           std::string("\"text\""), std::string("{\"a\":"), std::string("not json")}) {
       expectAnswer(send(route.who, route.method, path, raw, route.sealed), !route.members.empty(),
-                   what + " body " + raw);
+                   std::string(what).append(" body ").append(raw));
     }
     expectAnswer(send(route.who, route.method, path, nested(10), route.sealed), false,
                  what + " nested body");
@@ -701,9 +701,14 @@ TEST_F(MalformedInputTest, EveryRouteRefusesMalformedInputWithoutAServerError) {
         body.erase(member.name);
         auto text = body.dump();
         text.pop_back();  // the member is spliced in as raw JSON, so that 1e999 stays itself
-        text += std::string(body.empty() ? "" : ",") + json(member.name).dump() + ":" + raw + "}";
+        if (!body.empty()) text += ',';
+        text += json(member.name).dump();
+        text += ':';
+        text += raw;
+        text += '}';
         expectAnswer(send(route.who, route.method, path, text, route.sealed),
-                     mustRefuse(member.kind, raw), what + " " + member.name + "=" + raw);
+                     mustRefuse(member.kind, raw),
+                     std::string(what).append(" ").append(member.name).append("=").append(raw));
       }
     }
   }

@@ -344,14 +344,16 @@ TEST(CatalogueCodesTest, PicturesAreCheckedByTypeAndSize) {
   const std::string png = "data:image/png;base64,iVBORw0KGgo=";
   EXPECT_NO_THROW(reference::checkPicture(png, reference::iconRule()));
   EXPECT_NO_THROW(reference::checkPicture("https://cdn.example.com/a.png", reference::iconRule()));
-  EXPECT_NO_THROW(reference::checkPicture("data:image/webp;base64,UklGRg==", reference::coverRule()));
+  EXPECT_NO_THROW(
+      reference::checkPicture("data:image/webp;base64,UklGRg==", reference::coverRule()));
   EXPECT_THROW(reference::checkPicture("data:image/webp;base64,UklGRg==", reference::iconRule()),
                http::ApiError);
-  EXPECT_THROW(reference::checkPicture("javascript:alert(1)", reference::iconRule()), http::ApiError);
+  EXPECT_THROW(reference::checkPicture("javascript:alert(1)", reference::iconRule()),
+               http::ApiError);
   // Exactly 2 MiB (699050 groups of three bytes and one of two) fits; one byte more does not.
-  const std::string fits = "data:image/png;base64," + std::string(699050 * 4, 'A') + "AAA=";
+  const std::string fits = "data:image/png;base64," + std::string(std::size_t{699050} * 4, 'A') + "AAA=";
   EXPECT_NO_THROW(reference::checkPicture(fits, reference::iconRule()));
-  const std::string oversized = "data:image/png;base64," + std::string(699051 * 4, 'A');
+  const std::string oversized = "data:image/png;base64," + std::string(std::size_t{699051} * 4, 'A');
   EXPECT_THROW(reference::checkPicture(oversized, reference::iconRule()), http::ApiError);
 }
 

@@ -97,7 +97,7 @@ inline std::string seal(EVP_PKEY* key, const SealHeader& header, const std::stri
                     static_cast<int>(plain.size()));
   int last = 0;
   EVP_EncryptFinal_ex(gcm, reinterpret_cast<unsigned char*>(ciphertext.data()) + written, &last);
-  ciphertext.resize(static_cast<std::size_t>(written + last));
+  ciphertext.resize(static_cast<std::size_t>(written) + static_cast<std::size_t>(last));
   std::string tag(16, '\0');
   EVP_CIPHER_CTX_ctrl(gcm, EVP_CTRL_GCM_GET_TAG, 16, tag.data());
   EVP_CIPHER_CTX_free(gcm);

@@ -49,7 +49,7 @@ class TempDir {
   // Writes a file below the directory, creating its parent directories.
   std::filesystem::path write(const std::filesystem::path& relative,
                               const std::string& content) const {
-    const auto file = path_ / relative;
+    auto file = path_ / relative;
     std::filesystem::create_directories(file.parent_path());
     std::ofstream(file, std::ios::binary) << content;
     return file;
@@ -117,7 +117,7 @@ inline std::string rawExchange(int port, const std::string& bytes, int waitMs = 
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   std::string reply;
   if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-    timeval timeout{waitMs / 1000, (waitMs % 1000) * 1000};
+    timeval timeout{waitMs / 1000, static_cast<suseconds_t>(waitMs % 1000) * 1000};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
     (void)!::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
     char buffer[4096];
