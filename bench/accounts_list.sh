@@ -27,7 +27,7 @@ trap cleanup EXIT
 
 statuses='%E5%BE%85%E4%B8%8A%E6%9E%B6,%E5%B7%B2%E4%B8%8A%E6%9E%B6'  # 待上架,已上架
 problem='%E9%97%AE%E9%A2%98%E5%8F%B7'                            # 问题号
-title='%E5%8E%8B%E6%B5%8B%E8%B4%A6%E5%8F%B7+12345'                 # "压测账号 12345"
+title='%E5%8E%8B%E6%B5%8B%E8%B4%A6%E5%8F%B7%2012345'  # "压测账号 12345" (the client would send a + as %2B)
 
 for count in "${counts[@]}"; do
   data="$scratch/data-$count"
