@@ -22,7 +22,7 @@ void Bridge::add(std::string_view op, Handler handler) {
 }
 
 void Bridge::add_sync(std::string_view op, SyncHandler handler) {
-  add(op, [handler = std::move(handler)](const nlohmann::json& args, Respond respond) {
+  add(op, [handler = std::move(handler)](const nlohmann::json& args, const Respond& respond) {
     respond(handler(args));
   });
 }

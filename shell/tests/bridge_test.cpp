@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <utility>
 
 #include "bridge.h"
 #include "capabilities.h"
@@ -13,7 +14,7 @@ using nlohmann::json;
 // Dispatches one message and returns the answer the page would get.
 json call(const lx::Bridge& bridge, const json& message) {
   std::optional<json> answer;
-  bridge.dispatch(message, [&](lx::Outcome outcome) {
+  bridge.dispatch(message, [&](const lx::Outcome& outcome) {
     EXPECT_FALSE(answer.has_value()) << "answered twice";
     answer = outcome.to_json();
   });
@@ -87,15 +88,16 @@ TEST(Bridge, RegistrationOutsideTheSetOrTwiceFails) {
 TEST(Bridge, AsynchronousHandlersAnswerOnceAndExceptionsBecomeErrors) {
   lx::Bridge bridge;
   lx::Respond later;
-  bridge.add("opener.openUrl", [&](const json&, lx::Respond respond) { later = respond; });
-  bridge.add("process.restart", [](const json&, lx::Respond respond) {
+  bridge.add("opener.openUrl",
+             [&](const json&, lx::Respond respond) { later = std::move(respond); });
+  bridge.add("process.restart", [](const json&, const lx::Respond& respond) {
     respond(lx::Outcome::success(1));
     throw std::runtime_error("after answering");
   });
 
   std::vector<json> answers;
   bridge.dispatch({{"op", "opener.openUrl"}},
-                  [&](lx::Outcome o) { answers.push_back(o.to_json()); });
+                  [&](const lx::Outcome& o) { answers.push_back(o.to_json()); });
   EXPECT_TRUE(answers.empty());
   later(lx::Outcome::success(true));
   later(lx::Outcome::failure("again"));
