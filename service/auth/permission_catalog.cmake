@@ -1,11 +1,10 @@
 # Writes the C++ view of the permission catalogue (permissions/catalog.json): the known keys as
 # constant arrays, checked at compile time where code names a key, and the whole catalogue text
-# for the grant rules. Included by service/CMakeLists.txt with LX_PERMISSION_CATALOG and
-# LX_PERMISSION_HEADER set; the catalogue is a configure dependency, so a build after it changed
-# writes the header again.
+# for the grant rules. Included by auth/sources.cmake with LX_PERMISSION_CATALOG and
+# LX_PERMISSION_HEADER set.
 file(READ "${LX_PERMISSION_CATALOG}" catalog)
 
-function(collect_group_keys member out)
+function(lx_permission_collect_group_keys member out)
   set(keys "")
   string(JSON groups LENGTH "${catalog}" ${member})
   math(EXPR last "${groups} - 1")
@@ -20,7 +19,7 @@ function(collect_group_keys member out)
   set(${out} "${keys}" PARENT_SCOPE)
 endfunction()
 
-function(collect_list out)
+function(lx_permission_collect_list out)
   set(keys "")
   string(JSON count LENGTH "${catalog}" ${ARGN})
   math(EXPR last "${count} - 1")
@@ -31,7 +30,7 @@ function(collect_list out)
   set(${out} "${keys}" PARENT_SCOPE)
 endfunction()
 
-function(cpp_array name keys out)
+function(lx_permission_cpp_array name keys out)
   list(LENGTH keys count)
   set(text "inline constexpr std::array<std::string_view, ${count}> ${name} = {\n")
   foreach(key IN LISTS keys)
@@ -41,17 +40,17 @@ function(cpp_array name keys out)
   set(${out} "${text}" PARENT_SCOPE)
 endfunction()
 
-collect_group_keys(tenantKeys tenant_keys)
-collect_group_keys(platformKeys platform_keys)
-collect_list(change_keys catalogue changeKeys)
-collect_list(workspace_keys catalogue platformWorkspaceKeys)
-collect_list(resources catalogue resources)
+lx_permission_collect_group_keys(tenantKeys tenant_keys)
+lx_permission_collect_group_keys(platformKeys platform_keys)
+lx_permission_collect_list(change_keys catalogue changeKeys)
+lx_permission_collect_list(workspace_keys catalogue platformWorkspaceKeys)
+lx_permission_collect_list(resources catalogue resources)
 
-cpp_array(kTenantKeys "${tenant_keys}" tenant_text)
-cpp_array(kPlatformKeys "${platform_keys}" platform_text)
-cpp_array(kCatalogueChangeKeys "${change_keys}" change_text)
-cpp_array(kPlatformWorkspaceKeys "${workspace_keys}" workspace_text)
-cpp_array(kCatalogueResources "${resources}" resources_text)
+lx_permission_cpp_array(kTenantKeys "${tenant_keys}" tenant_text)
+lx_permission_cpp_array(kPlatformKeys "${platform_keys}" platform_text)
+lx_permission_cpp_array(kCatalogueChangeKeys "${change_keys}" change_text)
+lx_permission_cpp_array(kPlatformWorkspaceKeys "${workspace_keys}" workspace_text)
+lx_permission_cpp_array(kCatalogueResources "${resources}" resources_text)
 
 set(header "// Generated at build time from permissions/catalog.json; edit that file, not this one.
 #pragma once

@@ -12,3 +12,12 @@ lx_service_module(
     request_context.cpp
     sessions.cpp
   ROUTES auth/auth_routes.h lx::auth::registerAuthRoutes)
+
+# The permission catalogue (permissions/catalog.json), shared with the interface, as a header;
+# the catalogue is a configure dependency, so a build after it changed writes the header again.
+set(LX_PERMISSION_CATALOG ${PROJECT_SOURCE_DIR}/permissions/catalog.json)
+set(LX_PERMISSION_HEADER ${CMAKE_CURRENT_BINARY_DIR}/generated/auth/permission_catalog.h)
+include(${CMAKE_CURRENT_LIST_DIR}/permission_catalog.cmake)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${LX_PERMISSION_CATALOG}
+  ${CMAKE_CURRENT_LIST_DIR}/permission_catalog.cmake)
+target_include_directories(lx_service_core PUBLIC ${CMAKE_CURRENT_BINARY_DIR}/generated)

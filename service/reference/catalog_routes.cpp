@@ -30,7 +30,7 @@ http::ApiError serverNotFound() { return http::ApiError::notFound("区服不存�
 // --- games ---
 
 void readGames(http::Request& request) {
-  auth::requireAny(request, {"games.view", "account.create"});
+  auth::requireList(request, "games");
 }
 
 // A body that only reorders or edits the account types is the server screen's change.
@@ -147,7 +147,7 @@ http::Reply deleteGame(http::Request& request, Services& services) {
 // --- game servers ---
 
 void readServers(http::Request& request) {
-  auth::requireAny(request, {"game-servers.view", "account.create"});
+  auth::requireList(request, "game-servers");
 }
 
 void requireServerWrite(http::Request& request) {

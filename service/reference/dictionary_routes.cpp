@@ -23,7 +23,7 @@ http::ApiError itemNotFound() { return http::ApiError::notFound("字典项不存
 
 std::string readerTenant(http::Request& request) {
   const auto& access = auth::requireTenant(request);
-  auth::requireAny(request, {"dictionary-items.view", "account.view"});
+  auth::requireList(request, "dictionary-items");
   return access.tenant->id;
 }
 

@@ -36,6 +36,13 @@ std::string tenantFor(http::Request& request, auth::PermissionKey permission) {
   return access.tenant->id;
 }
 
+// The current tenant's id after the workspace check and the right to read the list.
+std::string readerTenant(http::Request& request, std::string_view list) {
+  const auto& access = auth::requireTenant(request);
+  auth::requireList(request, list);
+  return access.tenant->id;
+}
+
 // --- departments ---
 
 void applyDepartment(Department& department, const http::JsonBody& body, bool creating) {
@@ -59,7 +66,7 @@ void checkParent(OrganizationStore& organization, const Department& department) 
 }
 
 http::Reply listDepartments(http::Request& request, Services& services) {
-  const auto tenantId = tenantFor(request, "departments.view");
+  const auto tenantId = readerTenant(request, "departments");
   return answerList(services, http::readList(request, OrganizationStore::departmentList(), true),
                     [&](store::Connection& connection, const store::ListSpec& spec) {
                       OrganizationStore organization(connection, tenantId);
@@ -69,7 +76,7 @@ http::Reply listDepartments(http::Request& request, Services& services) {
 }
 
 http::Reply getDepartment(http::Request& request, Services& services) {
-  const auto tenantId = tenantFor(request, "departments.view");
+  const auto tenantId = readerTenant(request, "departments");
   auto connection = services.database.connect();
   const auto department = OrganizationStore(*connection, tenantId).department(request.param("id"));
   if (!department) throw departmentNotFound();
@@ -188,7 +195,7 @@ void checkEmployee(store::Connection& connection, OrganizationStore& organizatio
 }
 
 http::Reply listEmployees(http::Request& request, Services& services) {
-  const auto tenantId = tenantFor(request, "account.view");
+  const auto tenantId = readerTenant(request, "employees");
   return answerList(services, http::readList(request, OrganizationStore::employeeList(), true),
                     [&](store::Connection& connection, const store::ListSpec& spec) {
                       OrganizationStore organization(connection, tenantId);
@@ -198,7 +205,7 @@ http::Reply listEmployees(http::Request& request, Services& services) {
 }
 
 http::Reply getEmployee(http::Request& request, Services& services) {
-  const auto tenantId = tenantFor(request, "account.view");
+  const auto tenantId = readerTenant(request, "employees");
   auto connection = services.database.connect();
   const auto employee = OrganizationStore(*connection, tenantId).employee(request.param("id"));
   if (!employee) throw employeeNotFound();
