@@ -230,7 +230,9 @@ std::map<std::string, std::string> readConfigFile(const fs::path& file) {
     throw SettingsError("the config file " + file.string() + " is not a JSON object");
   }
   std::map<std::string, std::string> values;
-  for (const auto& [key, value] : json.items()) {
+  for (const auto& item : json.items()) {
+    const std::string& key = item.key();
+    const auto& value = item.value();
     const bool known =
         std::any_of(settingOptions().begin(), settingOptions().end(),
                     [&](const auto& option) { return !option.key.empty() && option.key == key; });
