@@ -26,20 +26,28 @@ bool skip(std::string_view text, std::size_t& at, char c) {
   return true;
 }
 
-}  // namespace
-
-std::optional<Day> parseDay(std::string_view text) {
+// Reads a real calendar date `YYYY-MM-DD` at `at`, moving past it.
+std::optional<std::chrono::year_month_day> readDate(std::string_view text, std::size_t& at) {
   using namespace std::chrono;
-  std::size_t at = 0;
   const auto y = digits(text, at, 4);
   if (!y || !skip(text, at, '-')) return std::nullopt;
   const auto m = digits(text, at, 2);
   if (!m || !skip(text, at, '-')) return std::nullopt;
   const auto d = digits(text, at, 2);
-  if (!d || at != text.size()) return std::nullopt;
+  if (!d) return std::nullopt;
   const year_month_day date{year(*y) / static_cast<unsigned>(*m) / static_cast<unsigned>(*d)};
   if (!date.ok()) return std::nullopt;
-  return sys_days(date);
+  return date;
+}
+
+}  // namespace
+
+std::optional<Day> parseDay(std::string_view text) {
+  using namespace std::chrono;
+  std::size_t at = 0;
+  const auto date = readDate(text, at);
+  if (!date || at != text.size()) return std::nullopt;
+  return sys_days(*date);
 }
 
 std::string formatDay(Day day) {
@@ -71,12 +79,8 @@ std::string formatUtc(std::chrono::system_clock::time_point time) {
 std::optional<std::chrono::system_clock::time_point> parseUtc(std::string_view text) {
   using namespace std::chrono;
   std::size_t at = 0;
-  const auto y = digits(text, at, 4);
-  if (!y || !skip(text, at, '-')) return std::nullopt;
-  const auto m = digits(text, at, 2);
-  if (!m || !skip(text, at, '-')) return std::nullopt;
-  const auto d = digits(text, at, 2);
-  if (!d || !skip(text, at, 'T')) return std::nullopt;
+  const auto date = readDate(text, at);
+  if (!date || !skip(text, at, 'T')) return std::nullopt;
   const auto hour = digits(text, at, 2);
   if (!hour || !skip(text, at, ':')) return std::nullopt;
   const auto minute = digits(text, at, 2);
@@ -96,8 +100,7 @@ std::optional<std::chrono::system_clock::time_point> parseUtc(std::string_view t
       if (at == start) return std::nullopt;
     }
   }
-  const year_month_day date{year(*y) / static_cast<unsigned>(*m) / static_cast<unsigned>(*d)};
-  if (!date.ok() || *hour > 23 || *minute > 59 || second > 59) return std::nullopt;
+  if (*hour > 23 || *minute > 59 || second > 59) return std::nullopt;
   int offsetMinutes = 0;
   if (!skip(text, at, 'Z')) {
     if (at >= text.size() || (text[at] != '+' && text[at] != '-')) return std::nullopt;
@@ -110,7 +113,7 @@ std::optional<std::chrono::system_clock::time_point> parseUtc(std::string_view t
     offsetMinutes = sign * (*offsetHours * 60 + *offsetRest);
   }
   if (at != text.size()) return std::nullopt;
-  return time_point_cast<system_clock::duration>(sys_days(date) + hours(*hour) +
+  return time_point_cast<system_clock::duration>(sys_days(*date) + hours(*hour) +
                                                  minutes(*minute - offsetMinutes) +
                                                  seconds(second) + milliseconds(millis));
 }

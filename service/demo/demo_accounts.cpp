@@ -121,7 +121,7 @@ Designed design(store::Connection& connection, const reference::Game& game) {
   for (const auto& type : game.accountTypes)
     designed.accountTypes.push_back(type.value("code", ""));
   store::CatalogStore catalog(connection);
-  store::ListSpec serversOfGame;
+  store::ListParams serversOfGame;
   serversOfGame.anyOf["gameId"] = {game.id};
   for (const auto& server : catalog.servers(serversOfGame)) {
     if (server.selectable) designed.serverIds.push_back(server.id);

@@ -40,9 +40,9 @@ std::optional<store::PageWindow> readOptionalPage(const Request& request,
   return store::PageWindow{size, ((page == 0 ? 1 : page) - 1) * size};
 }
 
-store::ListSpec readListRequest(const Request& request, const store::ListColumns* sortable,
+store::ListParams readListRequest(const Request& request, const store::ListColumns* sortable,
                                 std::int64_t defaultPageSize) {
-  store::ListSpec list;
+  store::ListParams list;
   list.page =
       readOptionalPage(request, defaultPageSize).value_or(store::PageWindow{defaultPageSize, 0});
   if (const auto sortBy = request.query("sortBy"); sortBy && !sortBy->empty()) {
@@ -72,20 +72,20 @@ std::optional<bool> readFlag(const Request& request, std::string_view name) {
   throw ApiError::validation("参数 " + std::string(name) + " 只能是 true 或 false");
 }
 
-store::ListSpec readList(const Request& request, const store::ListColumns& list,
+store::ListParams readList(const Request& request, const store::ListColumns& list,
                          bool wholeListByDefault) {
-  auto spec = readListRequest(request, &list);
+  auto params = readListRequest(request, &list);
   for (const auto& field : request.queryString().fields()) {
     const bool listed = field.path.size() == 1 && field.path.front().empty();
     if (!field.path.empty() && !listed) continue;
     if (!list.filters(field.name) || field.value.empty()) continue;
-    spec.anyOf[field.name].push_back(field.value);
+    params.anyOf[field.name].push_back(field.value);
   }
   for (const auto name : list.flagNames()) {
-    if (const auto flag = readFlag(request, name)) spec.flags[std::string(name)] = *flag;
+    if (const auto flag = readFlag(request, name)) params.flags[std::string(name)] = *flag;
   }
-  if (wholeListByDefault) spec.page = readOptionalPage(request);
-  return spec;
+  if (wholeListByDefault) params.page = readOptionalPage(request);
+  return params;
 }
 
 nlohmann::json listAnswer(nlohmann::json items, std::int64_t total) {

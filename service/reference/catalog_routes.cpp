@@ -85,9 +85,9 @@ void settleGameCode(CatalogStore& catalog, Game& game) {
 http::Reply listGames(http::Request& request, Services& services) {
   readGames(request);
   return answerList(services, http::readList(request, CatalogStore::gameList(), true),
-                    [](store::Connection& connection, const store::ListSpec& spec) {
+                    [](store::Connection& connection, const store::ListParams& params) {
                       CatalogStore catalog(connection);
-                      return std::pair(toJsonList(catalog.games(spec)), catalog.countGames(spec));
+                      return std::pair(toJsonList(catalog.games(params)), catalog.countGames(params));
                     });
 }
 
@@ -204,10 +204,10 @@ void checkServer(CatalogStore& catalog, GameServer& server,
 http::Reply listServers(http::Request& request, Services& services) {
   readServers(request);
   return answerList(services, http::readList(request, CatalogStore::serverList(), true),
-                    [](store::Connection& connection, const store::ListSpec& spec) {
+                    [](store::Connection& connection, const store::ListParams& params) {
                       CatalogStore catalog(connection);
-                      return std::pair(toJsonList(catalog.servers(spec)),
-                                       catalog.countServers(spec));
+                      return std::pair(toJsonList(catalog.servers(params)),
+                                       catalog.countServers(params));
                     });
 }
 

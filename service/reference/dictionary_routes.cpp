@@ -52,10 +52,10 @@ http::Reply listItems(http::Request& request, Services& services) {
   const auto tenantId = readerTenant(request);
   const bool includeDeleted = http::readFlag(request, "includeDeleted").value_or(false);
   return answerList(services, http::readList(request, DictionaryStore::list(), true),
-                    [&](store::Connection& connection, const store::ListSpec& spec) {
+                    [&](store::Connection& connection, const store::ListParams& params) {
                       DictionaryStore dictionary(connection, tenantId);
-                      return std::pair(toJsonList(dictionary.items(spec, includeDeleted)),
-                                       dictionary.count(spec, includeDeleted));
+                      return std::pair(toJsonList(dictionary.items(params, includeDeleted)),
+                                       dictionary.count(params, includeDeleted));
                     });
 }
 

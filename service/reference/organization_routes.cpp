@@ -68,10 +68,10 @@ void checkParent(OrganizationStore& organization, const Department& department) 
 http::Reply listDepartments(http::Request& request, Services& services) {
   const auto tenantId = readerTenant(request, "departments");
   return answerList(services, http::readList(request, OrganizationStore::departmentList(), true),
-                    [&](store::Connection& connection, const store::ListSpec& spec) {
+                    [&](store::Connection& connection, const store::ListParams& params) {
                       OrganizationStore organization(connection, tenantId);
-                      return std::pair(toJsonList(organization.departments(spec)),
-                                       organization.countDepartments(spec));
+                      return std::pair(toJsonList(organization.departments(params)),
+                                       organization.countDepartments(params));
                     });
 }
 
@@ -197,10 +197,10 @@ void checkEmployee(store::Connection& connection, OrganizationStore& organizatio
 http::Reply listEmployees(http::Request& request, Services& services) {
   const auto tenantId = readerTenant(request, "employees");
   return answerList(services, http::readList(request, OrganizationStore::employeeList(), true),
-                    [&](store::Connection& connection, const store::ListSpec& spec) {
+                    [&](store::Connection& connection, const store::ListParams& params) {
                       OrganizationStore organization(connection, tenantId);
-                      return std::pair(toJsonList(organization.employees(spec)),
-                                       organization.countEmployees(spec));
+                      return std::pair(toJsonList(organization.employees(params)),
+                                       organization.countEmployees(params));
                     });
 }
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "store/list_spec.h"
+#include "store/list_params.h"
 
 namespace lx::store {
 

@@ -100,17 +100,17 @@ std::optional<reference::Game> CatalogStore::game(std::string_view id) {
   return readGame(query.row());
 }
 
-std::vector<reference::Game> CatalogStore::games(const ListSpec& spec) {
+std::vector<reference::Game> CatalogStore::games(const ListParams& params) {
   auto query =
-      selectRows(connection_, kGameSelect, "FROM games", ListSql::conditions(gameList(), spec),
-                 ListSql::orderBy(gameList(), spec), spec.window());
+      selectRows(connection_, kGameSelect, "FROM games", ListSql::conditions(gameList(), params),
+                 ListSql::orderBy(gameList(), params), params.window());
   std::vector<reference::Game> list;
   while (query.next()) list.push_back(readGame(query.row()));
   return list;
 }
 
-std::int64_t CatalogStore::countGames(const ListSpec& spec) {
-  return countRows(connection_, "FROM games", ListSql::conditions(gameList(), spec));
+std::int64_t CatalogStore::countGames(const ListParams& params) {
+  return countRows(connection_, "FROM games", ListSql::conditions(gameList(), params));
 }
 
 bool CatalogStore::gameCodeTaken(std::string_view code, std::string_view exceptId) {
@@ -151,17 +151,17 @@ std::optional<reference::GameServer> CatalogStore::server(std::string_view id) {
   return readServer(query.row());
 }
 
-std::vector<reference::GameServer> CatalogStore::servers(const ListSpec& spec) {
+std::vector<reference::GameServer> CatalogStore::servers(const ListParams& params) {
   auto query = selectRows(connection_, kServerSelect, "FROM game_servers",
-                          ListSql::conditions(serverList(), spec),
-                          ListSql::orderBy(serverList(), spec), spec.window());
+                          ListSql::conditions(serverList(), params),
+                          ListSql::orderBy(serverList(), params), params.window());
   std::vector<reference::GameServer> list;
   while (query.next()) list.push_back(readServer(query.row()));
   return list;
 }
 
-std::int64_t CatalogStore::countServers(const ListSpec& spec) {
-  return countRows(connection_, "FROM game_servers", ListSql::conditions(serverList(), spec));
+std::int64_t CatalogStore::countServers(const ListParams& params) {
+  return countRows(connection_, "FROM game_servers", ListSql::conditions(serverList(), params));
 }
 
 bool CatalogStore::serverCodeTaken(std::string_view gameId, std::string_view code,

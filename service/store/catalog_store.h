@@ -9,7 +9,7 @@
 
 #include "reference/records.h"
 #include "store/database.h"
-#include "store/list_spec.h"
+#include "store/list_params.h"
 
 namespace lx::store {
 
@@ -23,8 +23,8 @@ class CatalogStore {
   static const ListColumns& serverList();
 
   std::optional<reference::Game> game(std::string_view id);
-  std::vector<reference::Game> games(const ListSpec& spec);
-  std::int64_t countGames(const ListSpec& spec);
+  std::vector<reference::Game> games(const ListParams& params);
+  std::int64_t countGames(const ListParams& params);
   bool gameCodeTaken(std::string_view code, std::string_view exceptId);
   // Throws StoreError (Constraint) for a code in use.
   void insertGame(const reference::Game& game, std::string_view now);
@@ -33,8 +33,8 @@ class CatalogStore {
   void deleteGame(std::string_view id);
 
   std::optional<reference::GameServer> server(std::string_view id);
-  std::vector<reference::GameServer> servers(const ListSpec& spec);
-  std::int64_t countServers(const ListSpec& spec);
+  std::vector<reference::GameServer> servers(const ListParams& params);
+  std::int64_t countServers(const ListParams& params);
   bool serverCodeTaken(std::string_view gameId, std::string_view code, std::string_view exceptId);
   bool hasChildServers(std::string_view id);
   void insertServer(const reference::GameServer& server, std::string_view now);

@@ -15,8 +15,8 @@ reference::DictionaryItem readItem(const Row& row) {
           row.boolean(4), row.integer(5), row.optionalText(6)};
 }
 
-Conditions scoped(const ListSpec& spec, std::string_view tenantId, bool includeDeleted) {
-  auto conditions = ListSql::conditions(DictionaryStore::list(), spec);
+Conditions scoped(const ListParams& params, std::string_view tenantId, bool includeDeleted) {
+  auto conditions = ListSql::conditions(DictionaryStore::list(), params);
   conditions.equals("tenant_id", std::string(tenantId));
   if (!includeDeleted) conditions.add("deleted_at IS NULL");
   return conditions;
@@ -46,17 +46,17 @@ std::optional<reference::DictionaryItem> DictionaryStore::find(std::string_view 
   return readItem(query.row());
 }
 
-std::vector<reference::DictionaryItem> DictionaryStore::items(const ListSpec& spec,
+std::vector<reference::DictionaryItem> DictionaryStore::items(const ListParams& params,
                                                               bool includeDeleted) {
-  auto query = selectRows(connection_, kSelect, kFrom, scoped(spec, tenantId_, includeDeleted),
-                          ListSql::orderBy(list(), spec), spec.window());
+  auto query = selectRows(connection_, kSelect, kFrom, scoped(params, tenantId_, includeDeleted),
+                          ListSql::orderBy(list(), params), params.window());
   std::vector<reference::DictionaryItem> items;
   while (query.next()) items.push_back(readItem(query.row()));
   return items;
 }
 
-std::int64_t DictionaryStore::count(const ListSpec& spec, bool includeDeleted) {
-  return countRows(connection_, kFrom, scoped(spec, tenantId_, includeDeleted));
+std::int64_t DictionaryStore::count(const ListParams& params, bool includeDeleted) {
+  return countRows(connection_, kFrom, scoped(params, tenantId_, includeDeleted));
 }
 
 void DictionaryStore::insert(const reference::DictionaryItem& item, std::string_view now) {

@@ -10,7 +10,7 @@
 
 #include "reference/records.h"
 #include "store/database.h"
-#include "store/list_spec.h"
+#include "store/list_params.h"
 
 namespace lx::store {
 
@@ -24,8 +24,8 @@ class DictionaryStore {
 
   // Deleted items included.
   std::optional<reference::DictionaryItem> find(std::string_view id);
-  std::vector<reference::DictionaryItem> items(const ListSpec& spec, bool includeDeleted);
-  std::int64_t count(const ListSpec& spec, bool includeDeleted);
+  std::vector<reference::DictionaryItem> items(const ListParams& params, bool includeDeleted);
+  std::int64_t count(const ListParams& params, bool includeDeleted);
   void insert(const reference::DictionaryItem& item, std::string_view now);
   void update(const reference::DictionaryItem& item, std::string_view now);
   void markDeleted(std::string_view id, std::string_view now);

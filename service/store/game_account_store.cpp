@@ -171,7 +171,7 @@ void addSearch(Conditions& conditions, const AccountFilter& filter) {
 
 Conditions accountConditions(const AccountFilter& filter, const std::string& tenantId) {
   // The plain filters and the list's searched columns, as every list has them.
-  ListSpec plain;
+  ListParams plain;
   plain.anyOf = filter.anyOf;
   Conditions conditions = ListSql::conditions(GameAccountStore::listNames(), plain);
   // With an indexed search the candidates come from the search index. Without statistics the

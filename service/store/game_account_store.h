@@ -13,7 +13,7 @@
 #include "game_accounts/account.h"
 #include "store/account_filter.h"
 #include "store/database.h"
-#include "store/list_spec.h"
+#include "store/list_params.h"
 
 namespace lx::store {
 

@@ -82,27 +82,27 @@ std::optional<std::string_view> ListSql::sortColumn(const ListColumns& list,
   return column(list.definition_.sort, name);
 }
 
-Conditions ListSql::conditions(const ListColumns& list, const ListSpec& spec) {
+Conditions ListSql::conditions(const ListColumns& list, const ListParams& params) {
   const auto& definition = list.definition_;
   Conditions conditions;
-  for (const auto& [name, values] : spec.anyOf) {
+  for (const auto& [name, values] : params.anyOf) {
     if (const auto found = column(definition.filters, name)) conditions.in(*found, values);
   }
-  for (const auto& [name, wanted] : spec.flags) {
+  for (const auto& [name, wanted] : params.flags) {
     if (const auto found = column(definition.flags, name)) {
       conditions.equals(*found, std::int64_t{wanted ? 1 : 0});
     }
   }
-  conditions.contains(definition.search, spec.keyword);
+  conditions.contains(definition.search, params.keyword);
   return conditions;
 }
 
-std::string ListSql::orderBy(const ListColumns& list, const ListSpec& spec) {
+std::string ListSql::orderBy(const ListColumns& list, const ListParams& params) {
   const auto& definition = list.definition_;
-  const auto found = spec.sortBy ? column(definition.sort, *spec.sortBy) : std::nullopt;
+  const auto found = params.sortBy ? column(definition.sort, *params.sortBy) : std::nullopt;
   if (!found) return "ORDER BY " + std::string(definition.defaultOrder);
   std::string clause = "ORDER BY " + std::string(*found);
-  clause += spec.direction == SortDirection::Descending ? " DESC" : " ASC";
+  clause += params.direction == SortDirection::Descending ? " DESC" : " ASC";
   if (!definition.tieBreak.empty()) clause += ", " + std::string(definition.tieBreak);
   return clause;
 }

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "store/database.h"
-#include "store/list_spec.h"
+#include "store/list_params.h"
 
 namespace lx::store {
 
@@ -39,14 +39,14 @@ class Conditions {
   std::vector<OwnedParam> params_;
 };
 
-// A list request (store/list_spec.h) as SQL, with the columns of its list.
+// A list request (store/list_params.h) as SQL, with the columns of its list.
 class ListSql {
  public:
-  // The filters, flags and search of `spec`; names the list does not have add nothing (the
+  // The filters, flags and search of `params`; names the list does not have add nothing (the
   // reader of the request refused them already).
-  static Conditions conditions(const ListColumns& list, const ListSpec& spec);
+  static Conditions conditions(const ListColumns& list, const ListParams& params);
   // "ORDER BY <sort column> ASC|DESC, <tie break>" or "ORDER BY <default order>".
-  static std::string orderBy(const ListColumns& list, const ListSpec& spec);
+  static std::string orderBy(const ListColumns& list, const ListParams& params);
   // The column a sort name stands for.
   static std::optional<std::string_view> sortColumn(const ListColumns& list, std::string_view name);
 

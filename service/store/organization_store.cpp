@@ -86,18 +86,18 @@ std::optional<reference::Department> OrganizationStore::department(std::string_v
   return readDepartment(query.row());
 }
 
-std::vector<reference::Department> OrganizationStore::departments(const ListSpec& spec) {
-  auto conditions = ListSql::conditions(departmentList(), spec);
+std::vector<reference::Department> OrganizationStore::departments(const ListParams& params) {
+  auto conditions = ListSql::conditions(departmentList(), params);
   conditions.equals("tenant_id", tenantId_);
   auto query = selectRows(connection_, kDepartmentSelect, kDepartmentFrom, conditions,
-                          ListSql::orderBy(departmentList(), spec), spec.window());
+                          ListSql::orderBy(departmentList(), params), params.window());
   std::vector<reference::Department> list;
   while (query.next()) list.push_back(readDepartment(query.row()));
   return list;
 }
 
-std::int64_t OrganizationStore::countDepartments(const ListSpec& spec) {
-  auto conditions = ListSql::conditions(departmentList(), spec);
+std::int64_t OrganizationStore::countDepartments(const ListParams& params) {
+  auto conditions = ListSql::conditions(departmentList(), params);
   conditions.equals("tenant_id", tenantId_);
   return countRows(connection_, kDepartmentFrom, conditions);
 }
@@ -152,15 +152,15 @@ std::optional<reference::Employee> OrganizationStore::employee(std::string_view 
   return std::move(list.front());
 }
 
-std::vector<reference::Employee> OrganizationStore::employees(const ListSpec& spec) {
-  auto list = selectEmployees(connection_, tenantId_, ListSql::conditions(employeeList(), spec),
-                              ListSql::orderBy(employeeList(), spec), spec.window());
+std::vector<reference::Employee> OrganizationStore::employees(const ListParams& params) {
+  auto list = selectEmployees(connection_, tenantId_, ListSql::conditions(employeeList(), params),
+                              ListSql::orderBy(employeeList(), params), params.window());
   for (auto& employee : list) employee.roles = roleIds(employee.id);
   return list;
 }
 
-std::int64_t OrganizationStore::countEmployees(const ListSpec& spec) {
-  auto conditions = ListSql::conditions(employeeList(), spec);
+std::int64_t OrganizationStore::countEmployees(const ListParams& params) {
+  auto conditions = ListSql::conditions(employeeList(), params);
   conditions.equals("m.tenant_id", tenantId_).add(std::string(kEmployeeCondition));
   return countRows(connection_, kEmployeeFrom, conditions);
 }

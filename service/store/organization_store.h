@@ -11,7 +11,7 @@
 
 #include "reference/records.h"
 #include "store/database.h"
-#include "store/list_spec.h"
+#include "store/list_params.h"
 
 namespace lx::store {
 
@@ -26,8 +26,8 @@ class OrganizationStore {
   static const ListColumns& employeeList();
 
   std::optional<reference::Department> department(std::string_view id);
-  std::vector<reference::Department> departments(const ListSpec& spec);
-  std::int64_t countDepartments(const ListSpec& spec);
+  std::vector<reference::Department> departments(const ListParams& params);
+  std::int64_t countDepartments(const ListParams& params);
   void insertDepartment(const reference::Department& department, std::string_view now);
   void updateDepartment(const reference::Department& department, std::string_view now);
   // Removes the department; its sub-departments move to its parent and its employees become
@@ -35,8 +35,8 @@ class OrganizationStore {
   void deleteDepartment(const reference::Department& department, std::string_view now);
 
   std::optional<reference::Employee> employee(std::string_view id);
-  std::vector<reference::Employee> employees(const ListSpec& spec);
-  std::int64_t countEmployees(const ListSpec& spec);
+  std::vector<reference::Employee> employees(const ListParams& params);
+  std::int64_t countEmployees(const ListParams& params);
   // The employee's department, enabled state and roles (the user is written by UserStore).
   void saveEmployeeMembership(const reference::Employee& employee, std::string_view now);
   // Ends the employee's membership; the user stays (for the history that names it) but is

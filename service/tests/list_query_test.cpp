@@ -89,10 +89,10 @@ TEST(ListQueryTest, SortKeysComeFromTheFixedList) {
   const store::ListColumns columns(
       {.sort = {{"name", "u.display_name"}, {"createdAt", "created_at"}}, .defaultOrder = "name"});
   FakeRequest sorted("sortBy=createdAt&sortOrder=desc");
-  const auto spec = http::readListRequest(*sorted.request, &columns);
-  EXPECT_EQ(spec.sortBy, "createdAt");
-  EXPECT_EQ(spec.direction, store::SortDirection::Descending);
-  EXPECT_EQ(store::ListSql::orderBy(columns, spec), "ORDER BY created_at DESC, id");
+  const auto params = http::readListRequest(*sorted.request, &columns);
+  EXPECT_EQ(params.sortBy, "createdAt");
+  EXPECT_EQ(params.direction, store::SortDirection::Descending);
+  EXPECT_EQ(store::ListSql::orderBy(columns, params), "ORDER BY created_at DESC, id");
   FakeRequest unsorted("sortOrder=asc");
   EXPECT_EQ(store::ListSql::orderBy(columns, http::readListRequest(*unsorted.request, &columns)),
             "ORDER BY name");
@@ -110,14 +110,14 @@ TEST(ListQueryTest, KeywordAndFiltersBecomeBoundConditions) {
   const store::ListColumns columns(
       {.filters = {{"type", "type"}}, .flags = {{"enabled", "enabled"}}, .search = {"label"}});
   FakeRequest request("q=+50%25_off+&type[]=a&type[]=b&password=x&enabled=true");
-  const auto spec = http::readList(*request.request, columns);
-  EXPECT_EQ(spec.keyword, "50%_off");
-  EXPECT_EQ(spec.anyOf, (std::map<std::string, std::vector<std::string>>{{"type", {"a", "b"}}}));
-  EXPECT_EQ(spec.flags, (std::map<std::string, bool>{{"enabled", true}}));
-  EXPECT_EQ(store::ListSql::conditions(columns, spec).where(),
+  const auto params = http::readList(*request.request, columns);
+  EXPECT_EQ(params.keyword, "50%_off");
+  EXPECT_EQ(params.anyOf, (std::map<std::string, std::vector<std::string>>{{"type", {"a", "b"}}}));
+  EXPECT_EQ(params.flags, (std::map<std::string, bool>{{"enabled", true}}));
+  EXPECT_EQ(store::ListSql::conditions(columns, params).where(),
             " WHERE type IN (?, ?) AND enabled = ? AND (label LIKE ? ESCAPE '\\')");
   EXPECT_EQ(store::likeContains("50%_off"), "%50\\%\\_off%");
-  EXPECT_EQ(spec.page->limit, 20);
+  EXPECT_EQ(params.page->limit, 20);
 
   // A reference list answers every row unless a page is asked for.
   EXPECT_FALSE(http::readList(*request.request, columns, true).page.has_value());

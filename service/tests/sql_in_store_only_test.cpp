@@ -1,5 +1,5 @@
 // SQL text lives in service/store/ only: handlers and everything else hand the store typed
-// requests (store::ListSpec, store::AccountFilter), so that a store on another database can
+// requests (store::ListParams, store::AccountFilter), so that a store on another database can
 // replace the SQLite one without touching them. This test reads the service's sources and
 // fails on a string literal outside service/store/ that holds SQL, and on an include of the
 // store's SQL builders (store/list_sql.h, store/sql_text.h) from outside. Tests are exempt.

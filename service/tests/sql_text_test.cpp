@@ -47,10 +47,10 @@ TEST(SqlTextTest, ListColumnsOnlyKnowTheirNames) {
   const ListColumns list({.sort = {{"createdAt", "created_at"}, {"price", "sale_price_cents"}},
                           .defaultOrder = "created_at"});
   const auto orderBy = [&](std::optional<std::string> name, SortDirection direction) {
-    ListSpec spec;
-    spec.sortBy = std::move(name);
-    spec.direction = direction;
-    return ListSql::orderBy(list, spec);
+    ListParams params;
+    params.sortBy = std::move(name);
+    params.direction = direction;
+    return ListSql::orderBy(list, params);
   };
   EXPECT_EQ(orderBy("price", SortDirection::Descending), "ORDER BY sale_price_cents DESC, id");
   EXPECT_EQ(orderBy("createdAt", SortDirection::Ascending), "ORDER BY created_at ASC, id");

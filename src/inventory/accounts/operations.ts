@@ -21,7 +21,7 @@ export interface OperationContext {
 }
 
 /** One operation of the registry. `handle` is required: it names the handler that runs it. */
-export interface OperationSpec {
+export interface OperationEntry {
   label: string
   dangerous?: boolean
   offered: (account: GameAccount, identity: Identity, context: OperationContext) => boolean
@@ -29,9 +29,9 @@ export interface OperationSpec {
   handle: (handlers: OperationHandlers, account: GameAccount) => void
 }
 
-/** Declares one operation; a spec without its handler does not type-check. */
-export function defineOperation(spec: OperationSpec): OperationSpec {
-  return spec
+/** Declares one operation; an entry without its handler does not type-check. */
+export function defineOperation(entry: OperationEntry): OperationEntry {
+  return entry
 }
 
 function present(value: unknown): boolean {
@@ -88,7 +88,7 @@ export const OPERATIONS = {
     offered: () => true,
     handle: (handlers, account) => handlers.copyProductText(account),
   }),
-} as const satisfies Record<string, OperationSpec>
+} as const satisfies Record<string, OperationEntry>
 
 export type OperationKey = keyof typeof OPERATIONS
 
@@ -107,11 +107,11 @@ export function accountOperations(
   context: OperationContext = {},
 ): AccountOperation[] {
   const operations: AccountOperation[] = []
-  for (const [key, spec] of Object.entries(OPERATIONS) as [OperationKey, OperationSpec][]) {
-    if (!spec.offered(account, identity, context)) continue
-    const operation: AccountOperation = { key, label: spec.label }
-    if (spec.dangerous) operation.dangerous = true
-    if (spec.disabled?.(account)) operation.disabled = true
+  for (const [key, entry] of Object.entries(OPERATIONS) as [OperationKey, OperationEntry][]) {
+    if (!entry.offered(account, identity, context)) continue
+    const operation: AccountOperation = { key, label: entry.label }
+    if (entry.dangerous) operation.dangerous = true
+    if (entry.disabled?.(account)) operation.disabled = true
     operations.push(operation)
   }
   return operations
@@ -123,8 +123,8 @@ export function runOperation(
   account: GameAccount,
   handlers: OperationHandlers,
 ): void {
-  const spec: OperationSpec = OPERATIONS[key]
-  spec.handle(handlers, account)
+  const entry: OperationEntry = OPERATIONS[key]
+  entry.handle(handlers, account)
 }
 
 function primaryKey(account: GameAccount): OperationKey | null {

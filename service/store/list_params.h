@@ -20,7 +20,7 @@ struct PageWindow {
 
 enum class SortDirection { Ascending, Descending };
 
-struct ListSpec {
+struct ListParams {
   std::optional<PageWindow> page;     // none: every row
   std::optional<std::string> sortBy;  // a sort name of the list; none: the list's own order
   SortDirection direction = SortDirection::Ascending;
