@@ -1,6 +1,7 @@
 lx_service_module(
   SOURCES
     base64url.cpp
+    bounded_json.cpp
     digest.cpp
     ids.cpp
     log.cpp

@@ -1,5 +1,9 @@
 #include "http/api_error.h"
 
+#include <string>
+
+#include "common/bounded_json.h"
+
 namespace lx::http {
 
 ApiError::ApiError(int status, std::string code, std::string message)
@@ -17,6 +21,11 @@ ApiError ApiError::validation(std::string message) {
 }
 
 ApiError ApiError::invalidJson() { return {400, "INVALID_JSON", "请求内容不是有效的 JSON"}; }
+
+ApiError ApiError::jsonTooDeep() {
+  return {400, "INVALID_JSON",
+          "请求内容嵌套层级过深（最多 " + std::to_string(kMaxJsonDepth) + " 层）"};
+}
 
 ApiError ApiError::unauthenticated() { return {401, "UNAUTHENTICATED", "登录已失效，请重新登录"}; }
 

@@ -20,6 +20,8 @@ class ApiError : public std::runtime_error {
   static ApiError badRequest(std::string message = "请求格式不正确");
   static ApiError validation(std::string message);
   static ApiError invalidJson();
+  // 400 INVALID_JSON: nested deeper than the service reads.
+  static ApiError jsonTooDeep();
   static ApiError unauthenticated();
   static ApiError forbidden(std::string message = "没有执行此操作的权限");
   static ApiError notFound(std::string message = "请求的数据不存在");

@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "common/bounded_json.h"
 #include "http/api_error.h"
 
 namespace lx::http {
@@ -54,8 +55,15 @@ std::optional<std::string> Request::header(std::string_view name) const {
 
 const nlohmann::json& Request::json() const {
   if (!json_) {
-    auto parsed = nlohmann::json::parse(body_, nullptr, false);
-    if (parsed.is_discarded()) throw ApiError::invalidJson();
+    nlohmann::json parsed;
+    switch (parseBoundedJson(body_, parsed)) {
+      case JsonRead::Parsed:
+        break;
+      case JsonRead::Invalid:
+        throw ApiError::invalidJson();
+      case JsonRead::TooDeep:
+        throw ApiError::jsonTooDeep();
+    }
     json_ = std::move(parsed);
   }
   return *json_;

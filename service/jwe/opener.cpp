@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/base64url.h"
+#include "common/bounded_json.h"
 #include "http/api_error.h"
 
 namespace lx::jwe {
@@ -189,8 +190,10 @@ nlohmann::json Opener::open(std::string_view compact) const {
     throw invalid("加密请求已过期，请校准设备时间后重试");
   }
   const TimePoint issued{seconds(issuedSeconds)};
-  auto body = nlohmann::json::parse(*plain, nullptr, false);
-  if (!body.is_object()) throw invalid();
+  nlohmann::json body;
+  const JsonRead read = parseBoundedJson(*plain, body);
+  if (read == JsonRead::TooDeep) throw http::ApiError::jsonTooDeep();
+  if (read != JsonRead::Parsed || !body.is_object()) throw invalid();
   // Remembered until the same header could no longer pass the time check.
   if (!guard_.firstUse(jti, issued + kFreshness + seconds(1), now)) {
     throw invalid("加密请求已被使用，请重新提交");

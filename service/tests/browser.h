@@ -77,11 +77,17 @@ class Browser {
   }
 
   httplib::Result postSealed(const std::string& path, const nlohmann::json& body) {
-    return sendSealed("POST", path, body);
+    return sendSealed("POST", path, body.dump());
   }
 
   httplib::Result patchSealed(const std::string& path, const nlohmann::json& body) {
-    return sendSealed("PATCH", path, body);
+    return sendSealed("PATCH", path, body.dump());
+  }
+
+  // Any text sealed as is (no JSON, or JSON too deep for this side to parse).
+  httplib::Result sendSealedText(const std::string& method, const std::string& path,
+                                 const std::string& plain) {
+    return sendSealed(method, path, plain);
   }
 
   // Sent with every request (an `Idempotency-Key`, …); empty values are left out.
@@ -96,7 +102,7 @@ class Browser {
 
  private:
   httplib::Result sendSealed(const std::string& method, const std::string& path,
-                             const nlohmann::json& body) {
+                             const std::string& plain) {
     auto keys = get("/api/v1/common/jwe/public_keys");
     const auto jwk = nlohmann::json::parse(keys->body).at("keys").at(0);
     const auto key = publicKeyFromJwk(jwk);
@@ -108,7 +114,7 @@ class Browser {
             : std::chrono::duration_cast<std::chrono::seconds>(systemClock()().time_since_epoch())
                   .count();
     auto client = connect();
-    const auto sealed = seal(key.get(), header, body.dump());
+    const auto sealed = seal(key.get(), header, plain);
     if (method == "PATCH") {
       return remember(client.Patch(path.c_str(), headers(), sealed, "application/jose"));
     }

@@ -53,6 +53,8 @@ std::string nested(int depth) {
   return text;
 }
 
+const std::string kDeepBody = std::string(140000, '[') + std::string(140000, ']');
+
 const std::vector<std::string>& malformedValues() {
   static const std::vector<std::string> values{R"("abcd-ef-gh")",
                                                "-1",
@@ -67,7 +69,8 @@ const std::vector<std::string>& malformedValues() {
                                                "1.5",
                                                "[1]",
                                                R"("2024-13-45T99:99:99Z")",
-                                               nested(10)};
+                                               nested(10),
+                                               nested(200)};
   return values;
 }
 
@@ -180,11 +183,7 @@ class MalformedInputTest : public ::testing::Test {
   httplib::Result send(Who who, const std::string& method, const std::string& path,
                        const std::string& rawBody, bool sealed) {
     auto& client = browser(who);
-    if (sealed) {
-      const auto body = json::parse(rawBody, nullptr, false);
-      if (body.is_discarded()) return client.postSealed(path, json("not json: " + rawBody));
-      return method == "PATCH" ? client.patchSealed(path, body) : client.postSealed(path, body);
-    }
+    if (sealed) return client.sendSealedText(method, path, rawBody);
     return client.sendRaw(method, path, rawBody);
   }
 
@@ -695,6 +694,9 @@ TEST_F(MalformedInputTest, EveryRouteRefusesMalformedInputWithoutAServerError) {
     }
     expectAnswer(send(route.who, route.method, path, nested(10), route.sealed), false,
                  what + " nested body");
+    // Deep enough to exhaust the stack of anything that walks it recursively.
+    expectAnswer(send(route.who, route.method, path, kDeepBody, route.sealed),
+                 !route.members.empty(), what + " deeply nested body");
     for (const auto& member : route.members) {
       for (const auto& raw : malformedValues()) {
         auto body = route.base();
