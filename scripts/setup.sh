@@ -8,7 +8,7 @@ APT_PACKAGES=(
   build-essential cmake ninja-build pkg-config git ca-certificates curl
   libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev
   libbrotli-dev nlohmann-json3-dev libsqlite3-dev libssl-dev libsodium-dev
-  libcpp-httplib-dev libgtest-dev googletest libicu-dev
+  libboost-dev libcpp-httplib-dev libgtest-dev googletest libicu-dev
   nodejs npm
   xvfb xauth x11-utils openbox webkit2gtk-driver chromium fonts-noto-cjk sqlite3
   clang-format clang-tidy

@@ -1,5 +1,6 @@
 // zo-zoradovu-service: the workbench's reference service.
 #include <pthread.h>
+#include <sys/resource.h>
 
 #include <csignal>
 #include <cstdio>
@@ -12,6 +13,16 @@
 namespace {
 
 constexpr const char* kVersion = "0.0.1-alpha.1";
+
+// Every open connection holds a descriptor, and the usual soft limit (1024) is far below what
+// the server can keep open while it waits on slow clients: take what the hard limit allows.
+void raiseDescriptorLimit() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+    limit.rlim_cur = limit.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &limit);
+  }
+}
 
 }  // namespace
 
@@ -41,6 +52,7 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  raiseDescriptorLimit();
   // The one clock of the service: the log's stamps and every time the service records.
   const lx::Clock clock = lx::systemClock();
   lx::Log log(lx::Log::standardError(), std::chrono::milliseconds(200), clock);

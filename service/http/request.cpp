@@ -1,7 +1,7 @@
 #include "http/request.h"
 
-#include <httplib.h>
-
+#include <algorithm>
+#include <cctype>
 #include <stdexcept>
 
 #include "common/bounded_json.h"
@@ -9,18 +9,27 @@
 
 namespace lx::http {
 
-Request::Request(const httplib::Request& raw, std::string requestId, PathParams params,
-                 std::string body)
-    : raw_(raw),
+namespace {
+
+bool sameName(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](unsigned char x, unsigned char y) {
+    return std::tolower(x) == std::tolower(y);
+  });
+}
+
+}  // namespace
+
+Request::Request(RequestHead head, std::string requestId, PathParams params, std::string body)
+    : head_(std::move(head)),
       requestId_(std::move(requestId)),
       params_(std::move(params)),
       body_(std::move(body)) {}
 
-const std::string& Request::method() const { return raw_.method; }
+const std::string& Request::method() const { return head_.method; }
 
-const std::string& Request::path() const { return raw_.path; }
+const std::string& Request::path() const { return head_.path; }
 
-const std::string& Request::remoteAddress() const { return raw_.remote_addr; }
+const std::string& Request::remoteAddress() const { return head_.remoteAddress; }
 
 const std::string& Request::param(std::string_view name) const {
   for (const auto& [key, value] : params_) {
@@ -31,10 +40,10 @@ const std::string& Request::param(std::string_view name) const {
 
 const QueryString& Request::queryString() const {
   if (!query_) {
-    const auto mark = raw_.target.find('?');
+    const auto mark = head_.target.find('?');
     query_ =
         QueryString::parse(mark == std::string::npos ? std::string_view()
-                                                     : std::string_view(raw_.target).substr(mark));
+                                                     : std::string_view(head_.target).substr(mark));
   }
   return *query_;
 }
@@ -48,9 +57,10 @@ std::vector<std::string> Request::queryAll(std::string_view name) const {
 }
 
 std::optional<std::string> Request::header(std::string_view name) const {
-  const std::string key(name);
-  if (!raw_.has_header(key)) return std::nullopt;
-  return raw_.get_header_value(key);
+  for (const auto& [key, value] : head_.headers) {
+    if (sameName(key, name)) return value;
+  }
+  return std::nullopt;
 }
 
 const nlohmann::json& Request::json() const {

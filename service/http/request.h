@@ -17,17 +17,22 @@
 #include "http/query_string.h"
 #include "http/reply.h"
 
-namespace httplib {
-struct Request;
-}
-
 namespace lx::http {
 
 using PathParams = std::vector<std::pair<std::string, std::string>>;
 
+// What the server has read of a request before its body.
+struct RequestHead {
+  std::string method;         // as sent: GET, HEAD, POST, …
+  std::string target;         // as sent, the query included
+  std::string path;           // percent-decoded, without the query
+  std::string remoteAddress;  // the peer's IP address
+  HeaderList headers;         // in the order received; names are compared without case
+};
+
 class Request {
  public:
-  Request(const httplib::Request& raw, std::string requestId, PathParams params, std::string body);
+  Request(RequestHead head, std::string requestId, PathParams params, std::string body);
 
   const std::string& method() const;
   const std::string& path() const;  // percent-decoded, without the query
@@ -42,6 +47,7 @@ class Request {
   std::optional<std::string> query(std::string_view name) const;
   std::vector<std::string> queryAll(std::string_view name) const;
   const QueryString& queryString() const;
+  // The first header of that name (any case).
   std::optional<std::string> header(std::string_view name) const;
 
   const std::string& body() const { return body_; }
@@ -64,7 +70,7 @@ class Request {
   }
 
  private:
-  const httplib::Request& raw_;
+  RequestHead head_;
   std::string requestId_;
   PathParams params_;
   std::string body_;

@@ -152,7 +152,7 @@ const std::vector<SettingOption>& settingOptions() {
          s.maxBody = static_cast<std::size_t>(*bytes);
        }},
       {"threads", "LX_THREADS", "threads", "N",
-       "worker threads (each serves one connection at a time)",
+       "worker threads running requests (sockets never hold one)",
        [](auto&) { return std::to_string(defaultThreadCount()); },
        [](Settings& s, const std::string& v, const Source& src) {
          auto count = toNumber(v);
@@ -280,9 +280,11 @@ std::string ListenAddress::text() const {
 }
 
 unsigned defaultThreadCount() {
-  // Connections are served one per thread for as long as they stay open, so the pool is sized
-  // for concurrent connections (browser tabs, the desktop program, agents), not for cores.
-  return std::max(64u, 8 * std::thread::hardware_concurrency());
+  // Worker threads only run complete requests; open connections wait on the I/O thread without
+  // holding one. A request mostly works in SQLite: readers run side by side (WAL) and spend part
+  // of their time waiting on the disk, so twice the cores keeps the cores busy; at least four so
+  // that a slow call does not hold up the rest on a small machine.
+  return std::max(4u, 2 * std::thread::hardware_concurrency());
 }
 
 Environment processEnvironment() {

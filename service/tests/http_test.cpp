@@ -1,14 +1,24 @@
 // The HTTP error model against a real server on a loopback port.
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
+#include <cstdio>
+#include <filesystem>
 #include <future>
 #include <regex>
 #include <set>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 #include "http/api_error.h"
 #include "http/router.h"
@@ -21,6 +31,57 @@ namespace {
 using nlohmann::json;
 
 constexpr std::size_t kMaxBody = 1024;
+
+// A connection to the port on which the test sends and reads in turns (what an HTTP client
+// library does not let a test do: wait for 100 Continue, pipeline, read a HEAD answer).
+class Conversation {
+ public:
+  explicit Conversation(int port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    timeval timeout{2, 0};
+    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    if (::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+      throw std::runtime_error("cannot connect");
+    }
+  }
+  ~Conversation() { ::close(fd_); }
+  Conversation(const Conversation&) = delete;
+  Conversation& operator=(const Conversation&) = delete;
+
+  void send(const std::string& bytes) {
+    (void)!::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+  }
+  // What arrives until `marker` has been seen (or the server closes or goes quiet for 2 s).
+  std::string readUntil(const std::string& marker) {
+    while (received_.find(marker) == std::string::npos && readSome()) {
+    }
+    const auto end = received_.find(marker);
+    std::string text = received_.substr(0, end == std::string::npos ? end : end + marker.size());
+    received_.erase(0, text.size());
+    return text;
+  }
+  // Everything until the server closes the connection.
+  std::string readAll() {
+    while (readSome()) {
+    }
+    return std::exchange(received_, {});
+  }
+
+ private:
+  bool readSome() {
+    char buffer[4096];
+    const ssize_t got = ::recv(fd_, buffer, sizeof buffer, 0);
+    if (got <= 0) return false;
+    received_.append(buffer, static_cast<std::size_t>(got));
+    return true;
+  }
+
+  int fd_;
+  std::string received_;
+};
 
 bool hasChinese(const std::string& text) {
   // UTF-8 lead bytes of U+3400–U+9FFF are 0xE3–0xE9.
@@ -184,6 +245,57 @@ TEST_F(HttpServerTest, MalformedRequestLineGetsTheErrorBody) {
   EXPECT_NE(reply.find("\"code\":\"BAD_REQUEST\""), std::string::npos) << reply;
 }
 
+TEST_F(HttpServerTest, HeadAnswersTheLengthWithoutABodyAndPipelinedRequestsFollow) {
+  Conversation conversation(port_);
+  conversation.send(
+      "HEAD /api/v1/test/items/7 HTTP/1.1\r\nHost: x\r\n\r\n"
+      "GET /api/v1/test/items/8 HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+  const std::string head = conversation.readUntil("\r\n\r\n");
+  EXPECT_EQ(head.rfind("HTTP/1.1 200", 0), 0u) << head;
+  EXPECT_NE(head.find("Content-Length: 10\r\n"), std::string::npos) << head;  // {"id":"7"}
+  const std::string rest = conversation.readAll();
+  EXPECT_EQ(rest.rfind("HTTP/1.1 200", 0), 0u) << "the HEAD answer carried a body: " << rest;
+  EXPECT_NE(rest.find("Connection: close"), std::string::npos) << rest;
+  EXPECT_EQ(rest.substr(rest.find("\r\n\r\n") + 4), R"({"id":"8"})");
+}
+
+TEST_F(HttpServerTest, ExpectContinueIsAnsweredBeforeTheBodyOrRefusedWithoutIt) {
+  {
+    SCOPED_TRACE("within the limit");
+    Conversation conversation(port_);
+    conversation.send(
+        "POST /api/v1/test/echo HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
+        "Content-Length: 7\r\nExpect: 100-continue\r\n\r\n");
+    EXPECT_EQ(conversation.readUntil("\r\n\r\n"), "HTTP/1.1 100 Continue\r\n\r\n");
+    conversation.send("[1,\"2\"]");
+    const std::string answer = conversation.readUntil(R"({"echo":[1,"2"]})");
+    EXPECT_EQ(answer.rfind("HTTP/1.1 200", 0), 0u) << answer;
+  }
+  struct Case {
+    std::string name;
+    std::string head;
+    std::string status;
+  };
+  const std::vector<Case> refusals = {
+      {"over the limit",
+       "POST /api/v1/test/echo HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
+       "Content-Length: 5000\r\nExpect: 100-continue\r\n\r\n",
+       "413"},
+      {"content type not accepted",
+       "POST /api/v1/test/echo HTTP/1.1\r\nHost: x\r\nContent-Type: text/plain\r\n"
+       "Content-Length: 5\r\nExpect: 100-continue\r\n\r\n",
+       "415"},
+  };
+  for (const auto& test : refusals) {
+    SCOPED_TRACE(test.name);
+    Conversation conversation(port_);
+    conversation.send(test.head);
+    const std::string answer = conversation.readAll();  // the body never sent, and closed
+    EXPECT_EQ(answer.rfind("HTTP/1.1 " + test.status, 0), 0u) << answer;
+    EXPECT_EQ(answer.find("100 Continue"), std::string::npos) << answer;
+  }
+}
+
 TEST_F(HttpServerTest, SuccessfulAnswersAreJsonOrNoContent) {
   auto c = client();
   auto item = c.Get("/api/v1/test/items/%E7%94%B2-1");
@@ -243,6 +355,157 @@ TEST_F(HttpServerTest, LogsOneLinePerRequestWithoutQueryOrBody) {
       << text;
   EXPECT_EQ(text.find("s3cret"), std::string::npos);
   EXPECT_EQ(text.find("token"), std::string::npos);
+}
+
+// A self-signed certificate for 127.0.0.1 and its key, written as PEM files.
+struct SelfSigned {
+  std::filesystem::path cert;
+  std::filesystem::path key;
+};
+
+SelfSigned makeSelfSigned(const std::filesystem::path& dir, const std::string& name) {
+  EVP_PKEY* key = EVP_EC_gen("P-256");
+  X509* cert = X509_new();
+  ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
+  X509_gmtime_adj(X509_getm_notBefore(cert), -60);
+  X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
+  X509_set_pubkey(cert, key);
+  X509_NAME* subject = X509_get_subject_name(cert);
+  X509_NAME_add_entry_by_txt(subject, "CN", MBSTRING_ASC,
+                             reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+  X509_set_issuer_name(cert, subject);
+  X509_sign(cert, key, EVP_sha256());
+  SelfSigned files{dir / (name + "-cert.pem"), dir / (name + "-key.pem")};
+  BIO* out = BIO_new_file(files.cert.c_str(), "w");
+  PEM_write_bio_X509(out, cert);
+  BIO_free(out);
+  out = BIO_new_file(files.key.c_str(), "w");
+  PEM_write_bio_PrivateKey(out, key, nullptr, nullptr, 0, nullptr, nullptr);
+  BIO_free(out);
+  X509_free(cert);
+  EVP_PKEY_free(key);
+  return files;
+}
+
+TEST(HttpsServerTest, ServesOverTlsAndRefusesACertificateWithTheWrongKey) {
+  testing::TempDir dir;
+  testing::CapturedLog log;
+  const SelfSigned first = makeSelfSigned(dir.path(), "first");
+  const SelfSigned second = makeSelfSigned(dir.path(), "second");
+  Router router;
+  router.post("/api/v1/test/echo", [](Request& request) {
+    return Reply::json({{"echo", request.json()}, {"from", request.remoteAddress()}});
+  });
+
+  ServerOptions mismatched;
+  mismatched.tlsCert = first.cert;
+  mismatched.tlsKey = second.key;
+  EXPECT_THROW({ HttpServer refused(router, log.log(), mismatched); }, std::runtime_error);
+
+  ServerOptions options;
+  options.tlsCert = first.cert;
+  options.tlsKey = first.key;
+  HttpServer server(router, log.log(), options);
+  const int port = server.bind("127.0.0.1", 0);
+  testing::Serving<HttpServer> serving(server);
+
+  httplib::SSLClient client("127.0.0.1", port);
+  client.enable_server_certificate_verification(false);
+  client.set_read_timeout(5, 0);
+  for (int i = 0; i < 2; ++i) {  // the second over the same connection
+    auto result = client.Post("/api/v1/test/echo", R"({"n":1})", "application/json");
+    ASSERT_TRUE(result) << httplib::to_string(result.error());
+    EXPECT_EQ(result->status, 200);
+    EXPECT_EQ(json::parse(result->body), json({{"echo", {{"n", 1}}}, {"from", "127.0.0.1"}}));
+  }
+  // Plain HTTP to the TLS port gets no HTTP answer.
+  const std::string plain = testing::rawExchange(port, "GET / HTTP/1.1\r\nHost: x\r\n\r\n", 500);
+  EXPECT_EQ(plain.find("HTTP/"), std::string::npos) << plain;
+}
+
+TEST(ListeningTest, IPv6AndPortZero) {
+  testing::CapturedLog log;
+  Router router;
+  router.get("/api/v1/test/ping", [](Request& request) {
+    return Reply::json({{"from", request.remoteAddress()}});
+  });
+  HttpServer server(router, log.log(), ServerOptions{});
+  int port = 0;
+  try {
+    port = server.bind("::1", 0);
+  } catch (const std::runtime_error& error) {
+    GTEST_SKIP() << "no IPv6 loopback here: " << error.what();
+  }
+  EXPECT_GT(port, 0);
+  testing::Serving<HttpServer> serving(server);
+  httplib::Client client("::1", port);
+  auto result = client.Get("/api/v1/test/ping");
+  ASSERT_TRUE(result);
+  EXPECT_EQ(json::parse(result->body), json({{"from", "::1"}}));
+}
+
+TEST(ListeningTest, ASecondServerOnATakenAddressRefusesToStart) {
+  testing::CapturedLog log;
+  Router router;
+  const std::vector<std::string> hosts = {"127.0.0.1", "::1"};
+  for (const auto& host : hosts) {
+    SCOPED_TRACE(host);
+    HttpServer first(router, log.log(), ServerOptions{});
+    int port = 0;
+    try {
+      port = first.bind(host, 0);
+    } catch (const std::runtime_error&) {
+      continue;  // no IPv6 loopback here
+    }
+    const std::string address =
+        host == "::1" ? "[::1]:" + std::to_string(port) : host + ":" + std::to_string(port);
+    HttpServer second(router, log.log(), ServerOptions{});
+    try {
+      second.bind(host, port);
+      ADD_FAILURE() << "the second bind succeeded";
+    } catch (const std::runtime_error& error) {
+      EXPECT_EQ(std::string(error.what()),
+                "端口已被占用：" + address + " / address already in use: " + address);
+    }
+  }
+}
+
+// The built service program, started on a port another server holds: it must say so and stop.
+TEST(ListeningTest, TheServiceProgramExitsWhenItsPortIsTaken) {
+  const auto program =
+      std::filesystem::read_symlink("/proc/self/exe").parent_path() / "zo-zoradovu-service";
+  if (!std::filesystem::exists(program)) GTEST_SKIP() << program << " is not built";
+  testing::TempDir dir;
+  testing::CapturedLog log;
+  Router router;
+  HttpServer holder(router, log.log(), ServerOptions{});
+  const int port = holder.bind("127.0.0.1", 0);
+  const auto data = dir.path() / "data";
+  std::filesystem::create_directories(data);
+  std::filesystem::permissions(data, std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::replace);
+  std::filesystem::copy_file(
+      std::filesystem::path(LX_REPO_DIR) / "tests/fixtures/jwe/test-private-key.pem",
+      data / "jwe-private-key.pem");
+
+  const std::string address = "127.0.0.1:" + std::to_string(port);
+  const std::string command = "XDG_CONFIG_HOME='" + dir.path().string() +
+                              "' LX_ADMIN_PASSWORD=Admin-pass-1 timeout 60 '" + program.string() +
+                              "' --listen " + address + " --data '" + data.string() + "' --web '" +
+                              (dir.path() / "dist").string() + "' 2>&1";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string output;
+  char buffer[4096];
+  while (const std::size_t got = std::fread(buffer, 1, sizeof buffer, pipe)) {
+    output.append(buffer, got);
+  }
+  const int status = ::pclose(pipe);
+  ASSERT_TRUE(WIFEXITED(status)) << output;
+  EXPECT_EQ(WEXITSTATUS(status), 1) << output;
+  EXPECT_NE(output.find("端口已被占用：" + address + " / address already in use: " + address),
+            std::string::npos)
+      << output;
 }
 
 }  // namespace

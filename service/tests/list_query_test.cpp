@@ -1,7 +1,6 @@
 // The list contract shared by every paged call: query decoding, paging bounds, sort keys,
 // keyword escaping and filters.
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include <string>
 
@@ -23,7 +22,7 @@ struct FakeRequest {
     raw.target = "/api/v1/items?" + query;
     request = std::make_unique<http::Request>(raw, "req-1", http::PathParams{}, "");
   }
-  httplib::Request raw;
+  http::RequestHead raw;
   std::unique_ptr<http::Request> request;
 };
 
