@@ -39,7 +39,8 @@ struct ServerOptions {
   // as it comes in: a client that falls behind that rate is cut off.
   std::chrono::milliseconds bodyTimeout{10'000};
   std::size_t minBodyRate = 16u << 10;  // bytes per second
-  // Each piece of an answer (up to 64 KiB) must be taken by the client within this time.
+  // Each write of an answer (a file goes out 64 KiB at a time) must be taken by the client
+  // within this time.
   std::chrono::milliseconds sendTimeout{30'000};
   // Line and headers of one request, in bytes; more is refused with 431.
   std::size_t maxHeadBytes = 16u << 10;

@@ -63,6 +63,8 @@ class Conversation {
     received_.erase(0, text.size());
     return text;
   }
+  // True when the last read found the connection closed (rather than nothing for 2 s).
+  bool closedByServer() const { return closed_; }
   // Everything until the server closes the connection.
   std::string readAll() {
     while (readSome()) {
@@ -74,6 +76,7 @@ class Conversation {
   bool readSome() {
     char buffer[4096];
     const ssize_t got = ::recv(fd_, buffer, sizeof buffer, 0);
+    closed_ = got == 0;
     if (got <= 0) return false;
     received_.append(buffer, static_cast<std::size_t>(got));
     return true;
@@ -81,6 +84,7 @@ class Conversation {
 
   int fd_;
   std::string received_;
+  bool closed_ = false;
 };
 
 bool hasChinese(const std::string& text) {
@@ -355,6 +359,42 @@ TEST_F(HttpServerTest, LogsOneLinePerRequestWithoutQueryOrBody) {
       << text;
   EXPECT_EQ(text.find("s3cret"), std::string::npos);
   EXPECT_EQ(text.find("token"), std::string::npos);
+}
+
+TEST(KeepAliveTest, ConnectionEndsAfterItsRequestCountOrWhenIdle) {
+  testing::CapturedLog log;
+  Router router;
+  router.get("/api/v1/test/ping", [](Request&) { return Reply::json({{"ok", true}}); });
+  ServerOptions options;
+  options.keepAliveRequests = 2;
+  options.keepAliveSeconds = 1;
+  HttpServer server(router, log.log(), options);
+  const int port = server.bind("127.0.0.1", 0);
+  testing::Serving<HttpServer> serving(server);
+  const std::string ping = "GET /api/v1/test/ping HTTP/1.1\r\nHost: x\r\n\r\n";
+  {
+    SCOPED_TRACE("request count");
+    Conversation conversation(port);
+    conversation.send(ping + ping + ping);
+    const std::string answers = conversation.readAll();
+    const auto close = answers.find("Connection: close");
+    ASSERT_NE(close, std::string::npos) << answers;
+    EXPECT_GT(close, answers.rfind("HTTP/1.1 200")) << "only the last answer says so: " << answers;
+    std::size_t count = 0;
+    for (auto at = answers.find("HTTP/1.1 200"); at != std::string::npos;
+         at = answers.find("HTTP/1.1 200", at + 1)) {
+      ++count;
+    }
+    EXPECT_EQ(count, 2u) << answers;  // the third request is never answered on this connection
+  }
+  {
+    SCOPED_TRACE("idle time");
+    Conversation conversation(port);
+    conversation.send(ping);
+    EXPECT_NE(conversation.readUntil(R"({"ok":true})").find("HTTP/1.1 200"), std::string::npos);
+    EXPECT_EQ(conversation.readAll(), "");
+    EXPECT_TRUE(conversation.closedByServer()) << "still open after 2 s";
+  }
 }
 
 // A self-signed certificate for 127.0.0.1 and its key, written as PEM files.

@@ -251,6 +251,7 @@ TEST_F(DeadlinesTest, OneAddressHoldsAtMostItsShareOfConnections) {
   }
   // The three beyond the cap are answered at once, before they send anything.
   std::vector<pollfd> watched;
+  watched.reserve(held.size());
   for (const auto& connection : held) watched.push_back({connection->fd(), POLLIN, 0});
   for (int i = 0; i < 100; ++i) {
     if (::poll(watched.data(), watched.size(), 20) >= 3) break;

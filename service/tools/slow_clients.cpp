@@ -134,6 +134,7 @@ Figures measure(int port, const lx::testing::Browser& browser, const std::string
   std::mutex mutex;
   std::atomic<bool> done{false};
   std::vector<std::thread> threads;
+  threads.reserve(static_cast<std::size_t>(listers) + 1);
   httplib::Headers headers;
   std::string cookie;
   for (const auto& [name, value] : browser.cookies) {
