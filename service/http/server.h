@@ -23,8 +23,11 @@ struct ServerOptions {
   std::size_t maxBody = 16u << 20;
   // Worker threads running handlers; sockets never occupy them.
   unsigned threads = 8;
-  // Threads reading and writing sockets (TLS included).
-  unsigned ioThreads = 1;
+  // Threads reading and writing sockets (TLS included). Two rather than one: a thread that
+  // hands a request to a worker and writes the answer back is often asleep when the next
+  // socket is ready, and waking it is what small requests cost most (bench/service.sh: 0.48–0.55×
+  // nginx with one, 0.59–0.72× with two, on two cores with two workers).
+  unsigned ioThreads = 2;
   std::filesystem::path tlsCert;  // both set: HTTPS
   std::filesystem::path tlsKey;
   // An open connection waits this long for its next request.

@@ -280,11 +280,12 @@ std::string ListenAddress::text() const {
 }
 
 unsigned defaultThreadCount() {
-  // Worker threads only run complete requests; open connections wait on the I/O thread without
-  // holding one. A request mostly works in SQLite: readers run side by side (WAL) and spend part
-  // of their time waiting on the disk, so twice the cores keeps the cores busy; at least four so
-  // that a slow call does not hold up the rest on a small machine.
-  return std::max(4u, 2 * std::thread::hardware_concurrency());
+  // Worker threads only run complete requests; open connections wait on the I/O threads without
+  // holding one. A request works in SQLite with its pages in memory, so it is bound by the CPU:
+  // one worker per core. More only add hand-offs: on two cores, four workers served small
+  // requests at 0.37–0.42× nginx's rate against 0.59–0.72× with two (bench/service.sh). At
+  // least two, so that one slow call never holds up every other.
+  return std::max(2u, std::thread::hardware_concurrency());
 }
 
 Environment processEnvironment() {
