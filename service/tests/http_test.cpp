@@ -397,6 +397,32 @@ TEST(KeepAliveTest, ConnectionEndsAfterItsRequestCountOrWhenIdle) {
   }
 }
 
+TEST(FileAnswerTest, LargeFileArrivesWholeAndHeadOnlyGetsItsLength) {
+  testing::TempDir dir;
+  testing::CapturedLog log;
+  std::string content;
+  for (int i = 0; content.size() < 300'000; ++i) content += std::to_string(i) + ",";
+  const auto file = dir.write("big.txt", content);
+  Router router;
+  router.setFallback([&](Request&) { return Reply::file(file, content.size(), "text/plain"); });
+  HttpServer server(router, log.log(), ServerOptions{});
+  const int port = server.bind("127.0.0.1", 0);
+  testing::Serving<HttpServer> serving(server);
+
+  httplib::Client client("127.0.0.1", port);
+  auto whole = client.Get("/big.txt");
+  ASSERT_TRUE(whole);
+  EXPECT_EQ(whole->status, 200);
+  EXPECT_EQ(whole->get_header_value("Content-Length"), std::to_string(content.size()));
+  EXPECT_TRUE(whole->body == content) << "got " << whole->body.size() << " bytes";
+  auto head = client.Head("/big.txt");
+  ASSERT_TRUE(head);
+  EXPECT_EQ(head->get_header_value("Content-Length"), std::to_string(content.size()));
+  EXPECT_TRUE(head->body.empty());
+  const std::string line = " HEAD /big.txt 200 " + std::to_string(content.size()) + " ";
+  EXPECT_NE(log.textOnceItHas(line).find(line), std::string::npos) << log.text();
+}
+
 // A self-signed certificate for 127.0.0.1 and its key, written as PEM files.
 struct SelfSigned {
   std::filesystem::path cert;
