@@ -61,8 +61,8 @@ Application::Application(Settings settings, Log& log, Clock clock)
       passwords_(settings_.testPasswordHashing ? auth::PasswordCost::testsOnly()
                                                : auth::PasswordCost::interactive()),
       sessions_(std::chrono::hours(24) * settings_.sessionDays, settings_.tls(), clock_),
-      services_{settings_, *database_,  log_,          clock_,  passwords_,
-                sessions_, sealingKey_, sealedBodies_, secrets_},
+      services_{settings_, *database_,  log_,          clock_,   passwords_,
+                sessions_, sealingKey_, sealedBodies_, secrets_, signInThrottle_},
       site_(settings_.webDir) {
   prepareAccounts();
   auth::installAuthMiddleware(router_, services_);

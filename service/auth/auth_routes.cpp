@@ -6,6 +6,7 @@
 #include "auth/identity.h"
 #include "auth/passwords.h"
 #include "auth/request_context.h"
+#include "auth/sign_in_throttle.h"
 #include "common/utc_time.h"
 #include "http/api_error.h"
 #include "store/login_record_store.h"
@@ -66,16 +67,24 @@ class LoginHandler {
                    request.remoteAddress(), userAgentOf(request), formatUtc(services_.clock())});
     };
 
+    auto& throttle = services_.signInThrottle;
     const auto user = store::UserStore(*connection).findByUsername(form.username);
-    if (!user) {
-      services_.passwords.verifyNothing(form.password);
-      record(std::nullopt, "credentials");
+    const auto userId = user ? std::optional(user->id) : std::nullopt;
+    // Refused before the password is looked at: a locked name or address costs no hashing.
+    if (const auto minutes =
+            throttle.lockedFor(form.username, request.remoteAddress(), services_.clock())) {
+      record(userId, "throttled");
+      request.addResponseHeader("Retry-After", std::to_string(*minutes * 60));
+      throw http::ApiError(429, "TOO_MANY_ATTEMPTS", tooManyAttemptsMessage(*minutes));
+    }
+    const bool matches = user ? services_.passwords.verify(user->passwordHash, form.password)
+                              : (services_.passwords.verifyNothing(form.password), false);
+    if (!matches) {
+      throttle.failed(form.username, request.remoteAddress(), services_.clock());
+      record(userId, "credentials");
       throw wrongCredentials();
     }
-    if (!services_.passwords.verify(user->passwordHash, form.password)) {
-      record(user->id, "credentials");
-      throw wrongCredentials();
-    }
+    throttle.succeeded(form.username);
     if (!user->enabled) {
       record(user->id, "account-disabled");
       throw http::ApiError(403, "ACCOUNT_DISABLED", "账号已停用，请联系所属租户或超级管理员");

@@ -11,6 +11,7 @@ lx_service_module(
     permissions.cpp
     request_context.cpp
     sessions.cpp
+    sign_in_throttle.cpp
   ROUTES auth/auth_routes.h lx::auth::registerAuthRoutes)
 
 # The permission catalogue (permissions/catalog.json), shared with the interface, as a header;

@@ -66,6 +66,7 @@ void setMoney(const http::JsonBody& body, std::string_view name,
   const auto cents = parseMoney(text);
   if (!cents) throw http::ApiError::validation("金额最多两位小数");
   if (*cents < 0) throw http::ApiError::validation("金额不能为负数");
+  if (*cents > kMaxMoneyCents) throw http::ApiError::validation(moneyLimitMessage());
   field = cents;
 }
 

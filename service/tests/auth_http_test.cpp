@@ -11,6 +11,7 @@
 #include "auth/request_context.h"
 #include "common/ids.h"
 #include "common/utc_time.h"
+#include "store/login_record_store.h"
 #include "store/membership_store.h"
 #include "store/platform_profile_store.h"
 #include "store/tenant_store.h"
@@ -46,7 +47,8 @@ class AuthHttpTest : public ::testing::Test {
     app_ = std::make_unique<Application>(settings_, log_.log(), clock_.clock());
     // A business call, to see what the sign-in checks let through.
     app_->router().get("/api/v1/test/business/{key}", [](http::Request& request) {
-      const auto& access = auth::require(request, auth::PermissionKey::fromText(request.param("key")));
+      const auto& access =
+          auth::require(request, auth::PermissionKey::fromText(request.param("key")));
       return http::Reply::json({{"user", access.user.username}});
     });
     port_ = app_->bind();
@@ -197,6 +199,45 @@ TEST_F(AuthHttpTest, WrongCredentialsAndDisabledAccountsAreRefused) {
   // A plain JSON body is not accepted where a sealed one is expected.
   expectError(web.post("/api/v1/auth/login", {{"username", "li.si"}, {"password", kPassword}}), 415,
               "UNSUPPORTED_MEDIA_TYPE");
+}
+
+TEST_F(AuthHttpTest, PasswordGuessingIsRefusedForAGrowingTime) {
+  start();
+  const auto shop = tenant("一号商行");
+  member(shop, user("li.si"), false);
+  Browser web = browser();
+  for (int i = 0; i < 5; ++i) {
+    expectError(web.login("li.si", "wrong-password"), 401, "INVALID_CREDENTIALS");
+  }
+  // Locked: even the right password is refused, unchecked, and the refusal is recorded.
+  const auto locked = web.login("li.si", kPassword);
+  expectError(locked, 429, "TOO_MANY_ATTEMPTS", "尝试次数过多，请 1 分钟后再试");
+  EXPECT_EQ(locked->get_header_value("Retry-After"), "60");
+  {
+    auto connection = app_->database().connect();
+    const auto records = store::LoginRecordStore(*connection).latest(1);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].reason, "throttled");
+    EXPECT_FALSE(records[0].succeeded);
+  }
+  // Each further failure doubles the lock.
+  clock_.advance(std::chrono::seconds(61));
+  expectError(web.login("li.si", "wrong-again"), 401, "INVALID_CREDENTIALS");
+  expectError(web.login("li.si", kPassword), 429, "TOO_MANY_ATTEMPTS",
+              "尝试次数过多，请 2 分钟后再试");
+  clock_.advance(std::chrono::minutes(2));
+  ASSERT_EQ(web.login("li.si", kPassword)->status, 200);
+  // A success starts the name's count again.
+  Browser other = browser();
+  expectError(other.login("li.si", "wrong-password"), 401, "INVALID_CREDENTIALS");
+
+  // One address guessing many names is locked too, whatever name it tries next.
+  clock_.advance(std::chrono::hours(1));
+  member(shop, user("wang.wu"), false);
+  for (int i = 0; i < 20; ++i) {
+    expectError(web.login("guess." + std::to_string(i), kPassword), 401, "INVALID_CREDENTIALS");
+  }
+  expectError(web.login("wang.wu", kPassword), 429, "TOO_MANY_ATTEMPTS");
 }
 
 TEST_F(AuthHttpTest, ARefusedWorkspaceStillListsWorkspaces) {

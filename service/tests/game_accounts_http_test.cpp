@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include <map>
+#include <random>
 #include <set>
 #include <tuple>
 
@@ -657,6 +658,91 @@ TEST_F(AccountsHttpTest, RunningFiguresMatchTheFiguresCountedOverTheRows) {
     EXPECT_EQ(figures(fast), figures(counted)) << query;
   }
   EXPECT_EQ(bodyOf(admin.get(kAccounts)).value("total", -1), 6);
+}
+
+// Random creates, edits, actions and batch changes, amounts near and beyond the bound
+// included: after every step the running figures equal the figures counted over the rows, and
+// every stored amount stays within the bound.
+TEST_F(AccountsHttpTest, RunningFiguresStayEqualToTheRowsUnderRandomWrites) {
+  auto admin = signedIn("admin.a");
+  std::mt19937 random(20261216);
+  const auto pick = [&](auto&& list) { return list[random() % std::size(list)]; };
+  const std::string amounts[] = {"0", "0.01", "12.34", "999", "99999999.99", "50000000"};
+  const std::string tooLarge[] = {"100000000.00", "92233720368547758.07", "1e20"};
+  const std::string actions[] = {"mark-problem", "restore", "void", "void-restore"};
+  const auto figures = [](const json& answer) {
+    return json({{"total", answer.at("total")},
+                 {"totalCost", answer.at("totalCost")},
+                 {"totalSellingPrice", answer.at("totalSellingPrice")},
+                 {"stats", answer.at("stats")}});
+  };
+  const std::vector<std::string> queries = {"", "gameId=" + gameX_, "gameId=" + gameY_};
+  std::vector<std::string> ids;
+  for (int step = 0; step < 90; ++step) {
+    const int kind = ids.empty() ? 0 : static_cast<int>(random() % 5);
+    const std::string id = ids.empty() ? "" : ids[random() % ids.size()];
+    std::string what = "step " + std::to_string(step) + ": ";
+    if (kind == 0) {
+      auto body = form("random-" + std::to_string(step), pick(amounts));
+      body["costPrice"] = pick(amounts);
+      if (random() % 2) body["gameId"] = gameY_;
+      if (random() % 4 == 0) {
+        body[random() % 2 ? "costPrice" : "sellingPrice"] = pick(tooLarge);
+        expectError(admin.postSealed(kAccounts, body), 400);
+        what += "refused create";
+      } else {
+        ids.push_back(create(admin, body).value("id", ""));
+        what += "create";
+      }
+    } else if (kind == 1) {
+      const bool refused = random() % 4 == 0;
+      json change = {{"sellingPrice", refused ? pick(tooLarge) : pick(amounts)},
+                     {"gameId", random() % 2 ? gameX_ : gameY_}};
+      const auto result = admin.patchSealed(kAccounts + "/" + id, change);
+      ASSERT_TRUE(result);
+      if (refused) {
+        EXPECT_EQ(result->status, 400) << result->body;
+      }
+      what += "edit " + change.dump();
+    } else if (kind == 2) {
+      const auto action = pick(actions);
+      const auto result = admin.post(kAccounts + "/" + id + "/actions/" + action, json::object());
+      ASSERT_TRUE(result);
+      EXPECT_LT(result->status, 500) << result->body;
+      what += action;
+    } else {
+      json items = json::array();
+      for (const auto& each : ids) {
+        if (random() % 3) continue;
+        const auto account = bodyOf(admin.get(kAccounts + "/" + each)).at("account");
+        items.push_back({{"id", each}, {"version", account.value("version", 0)}});
+      }
+      const std::string modes[] = {"set", "add", "percent"};
+      const std::string values[] = {"10", "-5.5", "99999999.99", "900", "-100"};
+      const json change = {{"mode", pick(modes)}, {"value", pick(values)}};
+      const auto result =
+          admin.patch(kAccounts + "/batch", {{"items", items}, {"priceChange", change}});
+      ASSERT_TRUE(result);
+      EXPECT_LT(result->status, 500) << result->body;
+      what += "batch " + change.dump();
+    }
+    for (const auto& query : queries) {
+      const auto fast = bodyOf(admin.get(kAccounts + "?" + query));
+      const auto counted = bodyOf(admin.get(kAccounts + "?" + query + "&createdFrom=2000-01-01"));
+      ASSERT_EQ(figures(fast), figures(counted)) << what << " / " << query;
+    }
+  }
+  // Nothing beyond the bound was stored, whatever the batch changes asked for.
+  const auto all = bodyOf(admin.get(kAccounts + "?pageSize=100"));
+  for (const auto& item : all.at("items")) {
+    const auto price = item.value("sellingPrice", json()).is_string()
+                           ? item.at("sellingPrice").get<std::string>()
+                           : std::string("0");
+    EXPECT_LE(std::stod(price), 99999999.99) << item.dump();
+  }
+  // One game asked for twice would be listed from both games and counted from one.
+  expectError(admin.get(kAccounts + "?gameId=" + gameX_ + "&gameId=" + gameY_), 400,
+              "VALIDATION_ERROR");
 }
 
 TEST_F(AccountsHttpTest, PlatformsAndAccountSettings) {
