@@ -133,14 +133,4 @@ std::optional<std::string> applyForm(GameAccount& account, const http::JsonBody&
   return password;
 }
 
-void keepAttributesOf(GameAccount& account, const std::vector<std::string>& definitionIds) {
-  json kept = json::object();
-  for (const auto& [key, value] : account.gameAttributes.items()) {
-    if (std::find(definitionIds.begin(), definitionIds.end(), key) != definitionIds.end()) {
-      kept[key] = value;
-    }
-  }
-  account.gameAttributes = std::move(kept);
-}
-
 }  // namespace lx::game_accounts

@@ -621,6 +621,66 @@ TEST_F(AccountsHttpTest, PublicProductShowsPublicAttributesAsText) {
   (void)unset;
 }
 
+TEST_F(AccountsHttpTest, AttributeValuesMustFitTheirDefinitions) {
+  auto connection = app_->database().connect();
+  store::AttributeStore designs(*connection);
+  const auto define = [&](const std::string& id, const std::string& kind, json rules) {
+    attributes::AttributeDefinition definition;
+    definition.id = id;
+    definition.gameId = gameX_;
+    definition.code = id;
+    definition.label = id + "标签";
+    definition.controlType = kind;
+    definition.valueType = std::string(*attributes::valueTypeOf(kind));
+    definition.rules = std::move(rules);
+    designs.insertDefinition(definition);
+  };
+  define("level", "number", {{"min", 1}, {"max", 100}, {"integer", true}});
+  define("name", "text", {{"maxLength", 4}});
+  define("rank", "select", json::object());
+  define("skins", "checkbox_group", json::object());
+  define("vip", "switch", json::object());
+  define("since", "datetime", json::object());
+  designs.insertOption({"gold", gameX_, "rank", "gold", "黄金", "", true, 0});
+  designs.insertOption({"s1", gameX_, "skins", "s1", "皮肤一", "", true, 0});
+  struct Case {
+    json values;
+    std::string refusal;  // "" = accepted
+  };
+  const Case cases[] = {
+      {{{"level", 100}, {"name", "四个汉字"}, {"rank", "gold"}, {"vip", true}}, ""},
+      {{{"level", 0}}, "属性「level标签」须在 1 ~ 100 之间"},
+      {{{"level", 7.5}}, "属性「level标签」须为整数"},
+      {{{"level", "7"}}, "属性「level标签」须为数字"},
+      {{{"name", "五个汉字啊"}}, "属性「name标签」最多 4 个字"},
+      {{{"name", json::array({"x"})}}, "属性「name标签」须为文本"},
+      {{{"rank", "s1"}}, "属性「rank标签」不是该属性的选项"},  // another attribute's
+      {{{"skins", {"s1", "s1"}}}, ""},
+      {{{"skins", {"s1", "gold"}}}, "属性「skins标签」含有不是该属性的选项"},
+      {{{"vip", "yes"}}, "属性「vip标签」须为是或否"},
+      {{{"since", "2024-99-99"}}, "属性「since标签」不是有效的日期时间"},
+      {{{"since", "2026-11-25T14:30:00+08:00"}}, ""},
+      {{{"name", json::array({json::array({json::array()})})}}, "属性「name标签」须为文本"},
+  };
+  auto admin = signedIn("admin.a");
+  int n = 0;
+  for (const auto& c : cases) {
+    auto body = form("attribute-" + std::to_string(n++));
+    body["gameAttributes"] = c.values;
+    const auto result = admin.postSealed(kAccounts, body);
+    if (c.refusal.empty()) {
+      EXPECT_EQ(bodyOf(result, 201).at("gameAttributes").size(), c.values.size()) << c.values;
+    } else {
+      expectError(result, 400, "VALIDATION_ERROR");
+      EXPECT_EQ(json::parse(result->body).value("message", ""), c.refusal) << c.values;
+    }
+  }
+  // A repeated option is stored once.
+  auto body = form("attribute-skins");
+  body["gameAttributes"] = {{"skins", {"s1", "s1"}}};
+  EXPECT_EQ(create(admin, body).at("gameAttributes").at("skins"), json({"s1"}));
+}
+
 TEST_F(AccountsHttpTest, RunningFiguresMatchTheFiguresCountedOverTheRows) {
   auto admin = signedIn("admin.a");
   auto clerk = signedIn("clerk.a");
