@@ -60,7 +60,7 @@ Application::Application(Settings settings, Log& log, Clock clock)
                                           : settings_.secretKeyFile)),
       passwords_(settings_.testPasswordHashing ? auth::PasswordCost::testsOnly()
                                                : auth::PasswordCost::interactive()),
-      sessions_(std::chrono::hours(24) * settings_.sessionDays, settings_.tls(), clock_),
+      sessions_(std::chrono::hours(24) * settings_.sessionDays, settings_.tls(), clock_, secrets_),
       services_{settings_, *database_,  log_,          clock_,   passwords_,
                 sessions_, sealingKey_, sealedBodies_, secrets_, signInThrottle_},
       site_(settings_.webDir) {

@@ -118,6 +118,8 @@ class LoginHandler {
       transaction.commit();
     }
     request.addResponseHeader("Set-Cookie", services_.sessions.sessionCookie(token));
+    request.addResponseHeader(
+        "Set-Cookie", services_.sessions.xsrfCookie(services_.sessions.xsrfTokenFor(token)));
     const Access access = resolver.enter(*user, start.first, start.second);
     return http::Reply::json(identityRecord(access, resolver.workspaces(*user)));
   }
@@ -204,6 +206,8 @@ void registerAuthRoutes(http::Router& router, Services& services) {
           services.sessions.end(*connection, *token);
           request.addResponseHeader("Set-Cookie", services.sessions.clearedSessionCookie());
         }
+        request.addResponseHeader("Set-Cookie",
+                                  services.sessions.xsrfCookie(SessionManager::unboundXsrfToken()));
         return http::Reply::noContent();
       },
       publicRoute);

@@ -1,3 +1,1 @@
-lx_service_module(
-  SOURCES
-    secret_box.cpp)
+lx_service_module(SOURCES secret_box.cpp)

@@ -296,7 +296,10 @@ TEST_F(AuthHttpTest, CrossSiteRequestsAreRefused) {
   ASSERT_EQ(web.lastSetCookies.size(), 1u);
   EXPECT_EQ(web.lastSetCookies[0].rfind("XSRF-TOKEN=", 0), 0u);
   EXPECT_EQ(web.lastSetCookies[0].find("HttpOnly"), std::string::npos);
+  const std::string anonymous = web.cookies.at("XSRF-TOKEN");
   ASSERT_EQ(web.login("qian.qi", kPassword)->status, 200);
+  // The sign-in gives the session its own token.
+  EXPECT_NE(web.cookies.at("XSRF-TOKEN"), anonymous);
 
   const std::string own = "http://127.0.0.1:" + std::to_string(port_);
   const json toShop = {{"tenantId", shop}};
@@ -304,7 +307,7 @@ TEST_F(AuthHttpTest, CrossSiteRequestsAreRefused) {
     std::string name;
     std::optional<std::string> origin;
     bool sendHeader;
-    std::optional<std::string> cookieToken;  // replaces the XSRF-TOKEN cookie
+    std::optional<std::string> cookieToken;  // replaces the XSRF-TOKEN cookie and header
     int status;
   } cases[] = {
       {"own origin with the token", own, true, std::nullopt, 204},
@@ -313,7 +316,8 @@ TEST_F(AuthHttpTest, CrossSiteRequestsAreRefused) {
       {"foreign origin", "https://evil.example.com", true, std::nullopt, 403},
       {"null origin", "null", true, std::nullopt, 403},
       {"session without the header", own, false, std::nullopt, 403},
-      {"header not matching the cookie", own, true, "forged", 403},
+      // Any equal pair used to pass; the token must be the session's own.
+      {"a made-up token in cookie and header", own, true, "forged", 403},
   };
   const std::string token = web.cookies.at("XSRF-TOKEN");
   for (const auto& test : cases) {
@@ -323,13 +327,12 @@ TEST_F(AuthHttpTest, CrossSiteRequestsAreRefused) {
     web.cookies["XSRF-TOKEN"] = token;
     auto result = [&] {
       if (!test.cookieToken) return web.post("/api/v1/auth/tenant", toShop);
-      // The header carries the real token while the cookie holds another.
       web.cookies["XSRF-TOKEN"] = *test.cookieToken;
       httplib::Client client("127.0.0.1", port_);
       return client.Post("/api/v1/auth/tenant",
                          {{"Cookie", "lx_session=" + web.cookies.at("lx_session") +
                                          "; XSRF-TOKEN=" + *test.cookieToken},
-                          {"X-XSRF-TOKEN", token}},
+                          {"X-XSRF-TOKEN", *test.cookieToken}},
                          toShop.dump(), "application/json");
     }();
     ASSERT_TRUE(result);
@@ -345,6 +348,18 @@ TEST_F(AuthHttpTest, CrossSiteRequestsAreRefused) {
   expectError(web.postEmpty("/api/v1/auth/logout"), 403, "CSRF_REFUSED");
   web.origin.reset();
   EXPECT_EQ(web.get("/api/v1/auth/me")->status, 200);
+
+  // Another session's token does not serve this one.
+  Browser other = browser();
+  ASSERT_EQ(other.login("qian.qi", kPassword)->status, 200);
+  const std::string otherToken = other.cookies.at("XSRF-TOKEN");
+  EXPECT_NE(otherToken, token);
+  web.cookies["XSRF-TOKEN"] = otherToken;
+  expectError(web.post("/api/v1/auth/tenant", toShop), 403, "CSRF_REFUSED");
+  // The sign-out leaves a token bound to no session.
+  web.cookies["XSRF-TOKEN"] = token;
+  EXPECT_EQ(web.postEmpty("/api/v1/auth/logout")->status, 204);
+  EXPECT_NE(web.cookies.at("XSRF-TOKEN"), token);
 }
 
 TEST_F(AuthHttpTest, RegistrationOnlyWhileOpenAndThenSignedInAsAdministrator) {
