@@ -1,1 +1,3 @@
-lx_service_module(SOURCES secret_box.cpp)
+lx_service_module(
+  SOURCES
+    secret_box.cpp)
