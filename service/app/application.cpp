@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "auth/auth_middleware.h"
+#include "auth/operator_audit.h"
 #include "common/utc_time.h"
 #include "demo/demo_data.h"
 #include "store/data_dir.h"
@@ -67,6 +68,7 @@ Application::Application(Settings settings, Log& log, Clock clock)
   prepareAccounts();
   auth::installAuthMiddleware(router_, services_);
   registerRoutes(router_, services_);
+  auth::auditOperatorsInTenants(router_, services_);
   web::registerWebRoutes(router_, site_);
   server_ = std::make_unique<http::HttpServer>(router_, log_, serverOptions(settings_));
 }

@@ -4,6 +4,7 @@
 #include "auth/cookies.h"
 #include "auth/credential_rules.h"
 #include "auth/identity.h"
+#include "auth/operator_audit.h"
 #include "auth/passwords.h"
 #include "auth/request_context.h"
 #include "auth/sign_in_throttle.h"
@@ -236,8 +237,12 @@ void registerAuthRoutes(http::Router& router, Services& services) {
         tenantId.empty() ? std::nullopt : std::optional(tenantId);
 
     auto connection = services.database.connect();
-    (void)AccessResolver(*connection).enter(signedIn.user, workspace, target);  // 403 if refused
+    const Access entered =
+        AccessResolver(*connection).enter(signedIn.user, workspace, target);  // 403 if refused
+    store::Transaction transaction(*connection);
     store::SessionStore(*connection).setWorkspace(signedIn.session.tokenHash, workspace, target);
+    logOperatorEntry(*connection, entered, services);
+    transaction.commit();
     return http::Reply::noContent();
   });
 

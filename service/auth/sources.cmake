@@ -5,6 +5,7 @@ lx_service_module(
     auth_routes.cpp
     cookies.cpp
     credential_rules.cpp
+    operator_audit.cpp
     csrf.cpp
     identity.cpp
     passwords.cpp

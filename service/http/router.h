@@ -63,6 +63,9 @@ class Router {
   void del(std::string pattern, Handler handler, RouteOptions options = {});
 
   void use(Middleware middleware) { middleware_.push_back(std::move(middleware)); }
+  // Replaces the handler of every route added so far with wrap(route, handler): for steps that
+  // follow a handler's success (audit lines). Call it once every route is added.
+  void wrapHandlers(const std::function<Handler(const Route&, Handler)>& wrap);
   const std::vector<Middleware>& middleware() const { return middleware_; }
 
   // Answers GET and HEAD outside /api/.

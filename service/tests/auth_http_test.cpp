@@ -13,6 +13,7 @@
 #include "common/utc_time.h"
 #include "store/login_record_store.h"
 #include "store/membership_store.h"
+#include "store/operation_log_store.h"
 #include "store/platform_profile_store.h"
 #include "store/tenant_store.h"
 #include "store/user_store.h"
@@ -501,6 +502,22 @@ TEST_F(AuthHttpTest, DemoDataOffersBothWorkspacesAndOperatorsEnterTenants) {
   EXPECT_EQ(me["tenantId"], other);
   EXPECT_EQ(me["isAdmin"], true);
   EXPECT_EQ(me["userRole"], "platform_user");
+  // The entry and every change made there are logged under the operator's own name; reading is
+  // not, and nothing was logged for the tenant the operator belongs to.
+  ASSERT_EQ(operatorUser.get("/api/v1/departments")->status, 200);
+  ASSERT_EQ(operatorUser.post("/api/v1/departments", {{"name", "运营建的部门"}})->status, 201);
+  {
+    auto connection = app_->database().connect();
+    const auto lines = store::OperationLogStore(*connection).latest(10);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].action, "运营人员在租户「别家商行」内操作：POST /api/v1/departments");
+    EXPECT_EQ(lines[1].action, "运营人员进入租户「别家商行」的工作空间");
+    for (const auto& line : lines) {
+      EXPECT_EQ(line.operatorId, me["userId"].get<std::string>());
+      EXPECT_EQ(line.tenantId, other);
+      EXPECT_EQ(line.source, "tenant");
+    }
+  }
   // A tenant user cannot.
   expectError(demo.post("/api/v1/auth/tenant", {{"tenantId", other}}), 403, "WORKSPACE_FORBIDDEN");
 }
