@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iostream>
 
+#include "app/busy_store.h"
 #include "auth/auth_middleware.h"
 #include "auth/operator_audit.h"
 #include "common/utc_time.h"
@@ -69,6 +70,7 @@ Application::Application(Settings settings, Log& log, Clock clock)
   auth::installAuthMiddleware(router_, services_);
   registerRoutes(router_, services_);
   auth::auditOperatorsInTenants(router_, services_);
+  answerBusyStore(router_);
   web::registerWebRoutes(router_, site_);
   server_ = std::make_unique<http::HttpServer>(router_, log_, serverOptions(settings_));
 }
