@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <iostream>
 
+#include "app/busy_store.h"
 #include "auth/auth_middleware.h"
+#include "auth/operator_audit.h"
 #include "common/utc_time.h"
 #include "demo/demo_data.h"
 #include "store/data_dir.h"
@@ -60,13 +62,15 @@ Application::Application(Settings settings, Log& log, Clock clock)
                                           : settings_.secretKeyFile)),
       passwords_(settings_.testPasswordHashing ? auth::PasswordCost::testsOnly()
                                                : auth::PasswordCost::interactive()),
-      sessions_(std::chrono::hours(24) * settings_.sessionDays, settings_.tls(), clock_),
-      services_{settings_, *database_,  log_,          clock_,  passwords_,
-                sessions_, sealingKey_, sealedBodies_, secrets_},
+      sessions_(std::chrono::hours(24) * settings_.sessionDays, settings_.tls(), clock_, secrets_),
+      services_{settings_, *database_,  log_,          clock_,   passwords_,
+                sessions_, sealingKey_, sealedBodies_, secrets_, signInThrottle_},
       site_(settings_.webDir) {
   prepareAccounts();
   auth::installAuthMiddleware(router_, services_);
   registerRoutes(router_, services_);
+  auth::auditOperatorsInTenants(router_, services_);
+  answerBusyStore(router_);
   web::registerWebRoutes(router_, site_);
   server_ = std::make_unique<http::HttpServer>(router_, log_, serverOptions(settings_));
 }

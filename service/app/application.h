@@ -52,6 +52,7 @@ class Application {
   crypto::SecretBox secrets_;
   auth::PasswordHasher passwords_;
   auth::SessionManager sessions_;
+  auth::SignInThrottle signInThrottle_;
   Services services_;
   http::Router router_;
   web::StaticSite site_;

@@ -3,6 +3,7 @@
 
 #include "auth/passwords.h"
 #include "auth/sessions.h"
+#include "auth/sign_in_throttle.h"
 #include "common/clock.h"
 #include "common/log.h"
 #include "crypto/secret_box.h"
@@ -25,6 +26,8 @@ struct Services {
   const jwe::Opener& sealedBodies;
   // Seals and opens the secrets kept at rest (game passwords).
   const crypto::SecretBox& secrets;
+  // Counts failed sign-ins per name and address.
+  auth::SignInThrottle& signInThrottle;
 };
 
 }  // namespace lx

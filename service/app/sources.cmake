@@ -1,3 +1,4 @@
 lx_service_module(
   SOURCES
-    application.cpp)
+    application.cpp
+    busy_store.cpp)

@@ -4,8 +4,10 @@
 #include "auth/cookies.h"
 #include "auth/credential_rules.h"
 #include "auth/identity.h"
+#include "auth/operator_audit.h"
 #include "auth/passwords.h"
 #include "auth/request_context.h"
+#include "auth/sign_in_throttle.h"
 #include "common/utc_time.h"
 #include "http/api_error.h"
 #include "store/login_record_store.h"
@@ -66,16 +68,24 @@ class LoginHandler {
                    request.remoteAddress(), userAgentOf(request), formatUtc(services_.clock())});
     };
 
+    auto& throttle = services_.signInThrottle;
     const auto user = store::UserStore(*connection).findByUsername(form.username);
-    if (!user) {
-      services_.passwords.verifyNothing(form.password);
-      record(std::nullopt, "credentials");
+    const auto userId = user ? std::optional(user->id) : std::nullopt;
+    // Refused before the password is looked at: a locked name or address costs no hashing.
+    if (const auto minutes =
+            throttle.lockedFor(form.username, request.remoteAddress(), services_.clock())) {
+      record(userId, "throttled");
+      request.addResponseHeader("Retry-After", std::to_string(*minutes * 60));
+      throw http::ApiError(429, "TOO_MANY_ATTEMPTS", tooManyAttemptsMessage(*minutes));
+    }
+    const bool matches = user ? services_.passwords.verify(user->passwordHash, form.password)
+                              : (services_.passwords.verifyNothing(form.password), false);
+    if (!matches) {
+      throttle.failed(form.username, request.remoteAddress(), services_.clock());
+      record(userId, "credentials");
       throw wrongCredentials();
     }
-    if (!services_.passwords.verify(user->passwordHash, form.password)) {
-      record(user->id, "credentials");
-      throw wrongCredentials();
-    }
+    throttle.succeeded(form.username);
     if (!user->enabled) {
       record(user->id, "account-disabled");
       throw http::ApiError(403, "ACCOUNT_DISABLED", "账号已停用，请联系所属租户或超级管理员");
@@ -109,6 +119,8 @@ class LoginHandler {
       transaction.commit();
     }
     request.addResponseHeader("Set-Cookie", services_.sessions.sessionCookie(token));
+    request.addResponseHeader(
+        "Set-Cookie", services_.sessions.xsrfCookie(services_.sessions.xsrfTokenFor(token)));
     const Access access = resolver.enter(*user, start.first, start.second);
     return http::Reply::json(identityRecord(access, resolver.workspaces(*user)));
   }
@@ -195,6 +207,8 @@ void registerAuthRoutes(http::Router& router, Services& services) {
           services.sessions.end(*connection, *token);
           request.addResponseHeader("Set-Cookie", services.sessions.clearedSessionCookie());
         }
+        request.addResponseHeader("Set-Cookie",
+                                  services.sessions.xsrfCookie(SessionManager::unboundXsrfToken()));
         return http::Reply::noContent();
       },
       publicRoute);
@@ -223,8 +237,12 @@ void registerAuthRoutes(http::Router& router, Services& services) {
         tenantId.empty() ? std::nullopt : std::optional(tenantId);
 
     auto connection = services.database.connect();
-    (void)AccessResolver(*connection).enter(signedIn.user, workspace, target);  // 403 if refused
+    const Access entered =
+        AccessResolver(*connection).enter(signedIn.user, workspace, target);  // 403 if refused
+    store::Transaction transaction(*connection);
     store::SessionStore(*connection).setWorkspace(signedIn.session.tokenHash, workspace, target);
+    logOperatorEntry(*connection, entered, services);
+    transaction.commit();
     return http::Reply::noContent();
   });
 

@@ -1,13 +1,10 @@
 #include "auth/csrf.h"
 
-#include <openssl/rand.h>
-
 #include <algorithm>
 #include <cctype>
 #include <stdexcept>
 
 #include "auth/cookies.h"
-#include "common/base64url.h"
 #include "common/digest.h"
 #include "http/api_error.h"
 
@@ -19,14 +16,6 @@ std::string lowerCase(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return text;
-}
-
-std::string newXsrfToken() {
-  std::string bytes(32, '\0');
-  if (RAND_bytes(reinterpret_cast<unsigned char*>(bytes.data()), 32) != 1) {
-    throw std::runtime_error("the system random generator failed");
-  }
-  return base64UrlEncode(bytes);
 }
 
 bool changesState(const std::string& method) {
@@ -41,8 +30,14 @@ http::Middleware csrfMiddleware(CsrfPolicy policy, const SessionManager& session
   for (auto& origin : policy.allowedOrigins) origin = lowerCase(origin);
   return [policy = std::move(policy), &sessions](http::Request& request, const http::Route&) {
     const auto xsrfCookie = cookieValue(request, kXsrfCookie);
-    if (!xsrfCookie || xsrfCookie->empty()) {
-      request.addResponseHeader("Set-Cookie", sessions.xsrfCookie(newXsrfToken()));
+    const auto session = cookieValue(request, kSessionCookie);
+    const bool hasSession = session && !session->empty();
+    const std::string expected = hasSession ? sessions.xsrfTokenFor(*session) : std::string();
+    // A browser without the token, or with one of another session, gets the right one.
+    if (!xsrfCookie || xsrfCookie->empty() || (hasSession && *xsrfCookie != expected)) {
+      request.addResponseHeader(
+          "Set-Cookie",
+          sessions.xsrfCookie(hasSession ? expected : SessionManager::unboundXsrfToken()));
     }
     if (!changesState(request.method())) return;
 
@@ -56,12 +51,9 @@ http::Middleware csrfMiddleware(CsrfPolicy policy, const SessionManager& session
       if (!allowed) throw refused();
     }
 
-    const auto session = cookieValue(request, kSessionCookie);
-    if (session && !session->empty()) {
+    if (hasSession) {
       const auto header = request.header(std::string(kXsrfHeader));
-      if (!header || header->empty() || !xsrfCookie || !constantTimeEquals(*header, *xsrfCookie)) {
-        throw refused();
-      }
+      if (!header || !constantTimeEquals(*header, expected)) throw refused();
     }
   };
 }

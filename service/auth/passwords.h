@@ -2,6 +2,7 @@
 // which carries its own salt and cost, so hashes of another cost still verify).
 #pragma once
 
+#include <condition_variable>
 #include <cstddef>
 #include <mutex>
 #include <string>
@@ -23,9 +24,12 @@ struct PasswordCost {
   static PasswordCost testsOnly();    // the smallest cost libsodium allows, for fast tests
 };
 
+// Hashes and verifications run at most `slots` at a time (one per core by default): each takes
+// the cost's memory for its duration, so many sign-ins at once wait for a slot instead of
+// taking memory and cores from everything else.
 class PasswordHasher {
  public:
-  explicit PasswordHasher(PasswordCost cost = PasswordCost::interactive());
+  explicit PasswordHasher(PasswordCost cost = PasswordCost::interactive(), unsigned slots = 0);
 
   // Throws std::runtime_error when the system runs out of memory for the hash.
   std::string hash(std::string_view password) const;
@@ -35,7 +39,13 @@ class PasswordHasher {
   void verifyNothing(std::string_view password) const;
 
  private:
+  class Slot;
+
   PasswordCost cost_;
+  unsigned slots_;
+  mutable std::mutex slotMutex_;
+  mutable std::condition_variable slotFreed_;
+  mutable unsigned busy_ = 0;
   mutable std::once_flag decoyMade_;
   mutable std::string decoy_;  // a hash of a random password at the current cost, made when needed
 };

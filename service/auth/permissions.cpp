@@ -29,7 +29,7 @@ struct Rules {
   std::map<std::string, Keys, std::less<>> builtInRoles;
   Keys superKeys;
   Keys superPrefixes;
-  Keys ownKeyPrefixes;  // platform keys granted exactly when held
+  Keys ownKeyPrefixes;                                // platform keys granted exactly when held
   std::vector<std::pair<Keys, Keys>> platformGrants;  // keys, granted by any of
   std::string attributeViews;
   std::string attributeChanges;
@@ -90,9 +90,7 @@ bool startsWithAny(std::string_view key, const Keys& prefixes) {
                      [key](const std::string& prefix) { return key.starts_with(prefix); });
 }
 
-bool isAttributeKey(std::string_view key) {
-  return startsWithAny(key, rules().attributePrefixes);
-}
+bool isAttributeKey(std::string_view key) { return startsWithAny(key, rules().attributePrefixes); }
 
 bool isView(std::string_view key) { return key.ends_with(".view"); }
 

@@ -32,8 +32,9 @@ std::string_view workspaceName(Workspace workspace) {
   return workspace == Workspace::Tenant ? "tenant" : "platform";
 }
 
-SessionManager::SessionManager(std::chrono::seconds lifetime, bool secureCookies, Clock clock)
-    : lifetime_(lifetime), secureCookies_(secureCookies), clock_(std::move(clock)) {}
+SessionManager::SessionManager(std::chrono::seconds lifetime, bool secureCookies, Clock clock,
+                               const crypto::SecretBox& keys)
+    : lifetime_(lifetime), secureCookies_(secureCookies), clock_(std::move(clock)), keys_(keys) {}
 
 std::string SessionManager::hashToken(std::string_view token) { return sha256Hex(token); }
 
@@ -84,5 +85,11 @@ std::string SessionManager::clearedSessionCookie() const {
 std::string SessionManager::xsrfCookie(std::string_view value) const {
   return setCookieLine(kXsrfCookie, value, {false, secureCookies_, lifetime_});
 }
+
+std::string SessionManager::xsrfTokenFor(std::string_view sessionToken) const {
+  return base64UrlEncode(keys_.mac("xsrf-token", sessionToken));
+}
+
+std::string SessionManager::unboundXsrfToken() { return newToken(); }
 
 }  // namespace lx::auth

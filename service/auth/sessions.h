@@ -10,13 +10,16 @@
 
 #include "auth/session.h"
 #include "common/clock.h"
+#include "crypto/secret_box.h"
 #include "store/database.h"
 
 namespace lx::auth {
 
 class SessionManager {
  public:
-  SessionManager(std::chrono::seconds lifetime, bool secureCookies, Clock clock);
+  // `keys` (which derives the cross-site tokens) must outlive the manager.
+  SessionManager(std::chrono::seconds lifetime, bool secureCookies, Clock clock,
+                 const crypto::SecretBox& keys);
 
   struct Started {
     Session session;
@@ -32,6 +35,11 @@ class SessionManager {
   std::string sessionCookie(std::string_view token) const;
   std::string clearedSessionCookie() const;
   std::string xsrfCookie(std::string_view value) const;
+  // The cross-site token of a session: an HMAC of its cookie token under the service's key, so
+  // only a page that can read this site's cookies knows it, and it changes with every sign-in.
+  std::string xsrfTokenFor(std::string_view sessionToken) const;
+  // A token for a browser without a session (before the sign-in, after the sign-out).
+  static std::string unboundXsrfToken();
 
   static std::string hashToken(std::string_view token);
 
@@ -39,6 +47,7 @@ class SessionManager {
   std::chrono::seconds lifetime_;
   bool secureCookies_;
   Clock clock_;
+  const crypto::SecretBox& keys_;
 };
 
 }  // namespace lx::auth

@@ -5,12 +5,14 @@ lx_service_module(
     auth_routes.cpp
     cookies.cpp
     credential_rules.cpp
+    operator_audit.cpp
     csrf.cpp
     identity.cpp
     passwords.cpp
     permissions.cpp
     request_context.cpp
     sessions.cpp
+    sign_in_throttle.cpp
   ROUTES auth/auth_routes.h lx::auth::registerAuthRoutes)
 
 # The permission catalogue (permissions/catalog.json), shared with the interface, as a header;

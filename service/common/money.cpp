@@ -43,6 +43,8 @@ std::optional<std::int64_t> parseMoney(std::string_view text) {
   return -value;
 }
 
+std::string moneyLimitMessage() { return "金额不能超过 " + formatMoney(kMaxMoneyCents); }
+
 std::string formatMoney(std::int64_t cents) {
   const bool negative = cents < 0;
   // Work with the magnitude in unsigned arithmetic so that the minimum value has one too.

@@ -24,6 +24,9 @@ class SecretBox {
   std::string seal(std::string_view plain, std::string_view context) const;
   // Nothing when the text was not sealed under this key and context, or was altered.
   std::optional<std::string> open(std::string_view sealed, std::string_view context) const;
+  // HMAC-SHA256 of `data` (32 raw bytes) under a key derived from the secret key for
+  // `purpose`, so that one purpose's codes say nothing about another's.
+  std::string mac(std::string_view purpose, std::string_view data) const;
 
  private:
   std::string key_;

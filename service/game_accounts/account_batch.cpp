@@ -1,6 +1,8 @@
 #include "game_accounts/account_batch.h"
 
 #include <algorithm>
+#include <limits>
+#include <optional>
 
 #include "common/money.h"
 #include "common/text.h"
@@ -10,11 +12,12 @@ namespace lx::game_accounts {
 
 namespace {
 
-// a × b / 10000, rounded half away from zero (b in hundredths of a percent).
-std::int64_t percentOf(std::int64_t amount, std::int64_t hundredthsOfPercent) {
-  const std::int64_t product = amount * hundredthsOfPercent;
-  const std::int64_t half = product >= 0 ? 5000 : -5000;
-  return (product + half) / 10000;
+// a × b / 10000, rounded half away from zero (b in hundredths of a percent); nothing when the
+// product leaves 64 bits (the result would be far beyond any price then).
+std::optional<std::int64_t> percentOf(std::int64_t amount, std::int64_t hundredthsOfPercent) {
+  std::int64_t product = 0;
+  if (__builtin_mul_overflow(amount, hundredthsOfPercent, &product)) return std::nullopt;
+  return product / 10000 + (product % 10000) / 5000;
 }
 
 }  // namespace
@@ -47,6 +50,10 @@ BatchChange readBatchChange(const http::JsonBody& body) {
     if (*change.priceMode == "set" && *value < 0) {
       throw http::ApiError::validation("报价不能为负数");
     }
+    if (*value > kMaxMoneyCents || *value < -kMaxMoneyCents) {
+      throw http::ApiError::validation(*change.priceMode == "percent" ? "调整比例超出范围"
+                                                                      : moneyLimitMessage());
+    }
     change.priceValue = *value;
   }
   if (!change.distributionTagId && !change.tagIds && !change.priceMode) {
@@ -60,11 +67,15 @@ std::optional<std::string> applyBatchChange(GameAccount& account, const BatchCha
     std::int64_t price = change.priceValue;
     if (*change.priceMode != "set") {
       if (!account.sellingPrice) return "账号还没有报价";
-      price = *change.priceMode == "add"
-                  ? *account.sellingPrice + change.priceValue
-                  : *account.sellingPrice + percentOf(*account.sellingPrice, change.priceValue);
+      const auto delta = *change.priceMode == "add"
+                             ? std::optional(change.priceValue)
+                             : percentOf(*account.sellingPrice, change.priceValue);
+      if (!delta || __builtin_add_overflow(*account.sellingPrice, *delta, &price)) {
+        price = std::numeric_limits<std::int64_t>::max();
+      }
     }
     if (price < 0) return "调整后的报价不能为负数";
+    if (price > kMaxMoneyCents) return "调整后的报价超过上限 " + formatMoney(kMaxMoneyCents);
     account.sellingPrice = price;
   }
   if (change.distributionTagId) account.distributionTagId = *change.distributionTagId;

@@ -3,9 +3,9 @@
 #include <functional>
 #include <vector>
 
-#include "game_accounts/display_texts.h"
 #include "common/ids.h"
 #include "common/money.h"
+#include "game_accounts/display_texts.h"
 #include "store/account_change_store.h"
 
 namespace lx::game_accounts {

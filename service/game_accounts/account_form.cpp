@@ -66,6 +66,7 @@ void setMoney(const http::JsonBody& body, std::string_view name,
   const auto cents = parseMoney(text);
   if (!cents) throw http::ApiError::validation("金额最多两位小数");
   if (*cents < 0) throw http::ApiError::validation("金额不能为负数");
+  if (*cents > kMaxMoneyCents) throw http::ApiError::validation(moneyLimitMessage());
   field = cents;
 }
 
@@ -130,16 +131,6 @@ std::optional<std::string> applyForm(GameAccount& account, const http::JsonBody&
     throw http::ApiError::validation("游戏密码过长");
   }
   return password;
-}
-
-void keepAttributesOf(GameAccount& account, const std::vector<std::string>& definitionIds) {
-  json kept = json::object();
-  for (const auto& [key, value] : account.gameAttributes.items()) {
-    if (std::find(definitionIds.begin(), definitionIds.end(), key) != definitionIds.end()) {
-      kept[key] = value;
-    }
-  }
-  account.gameAttributes = std::move(kept);
 }
 
 }  // namespace lx::game_accounts

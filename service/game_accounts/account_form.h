@@ -22,7 +22,4 @@ struct FormRules {
 std::optional<std::string> applyForm(GameAccount& account, const http::JsonBody& body,
                                      const FormRules& rules);
 
-// Keeps only the attribute values whose key is one of `definitionIds` (the account's game).
-void keepAttributesOf(GameAccount& account, const std::vector<std::string>& definitionIds);
-
 }  // namespace lx::game_accounts

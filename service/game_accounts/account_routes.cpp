@@ -18,6 +18,8 @@
 #include "game_accounts/account_list.h"
 #include "game_accounts/account_read_routes.h"
 #include "game_accounts/account_reader.h"
+#include "game_accounts/attribute_values.h"
+#include "game_accounts/display_texts.h"
 #include "game_accounts/distribution_routes.h"
 #include "game_accounts/idempotency.h"
 #include "http/api_error.h"
@@ -83,8 +85,9 @@ http::Reply getAccount(http::Request& request, Services& services) {
 }
 
 // The game, account type and server must come from the catalogue, the server of that game;
-// attribute values of other games are dropped.
-void checkCatalogue(store::Connection& connection, GameAccount& account) {
+// attribute values of other games are dropped, the others checked against their definitions.
+void checkCatalogue(store::Connection& connection, GameAccount& account,
+                    const json& attributesBefore = json::object()) {
   store::CatalogStore catalog(connection);
   const auto game = catalog.game(account.gameId);
   if (!game) throw http::ApiError::validation("请选择游戏");
@@ -101,9 +104,7 @@ void checkCatalogue(store::Connection& connection, GameAccount& account) {
       throw http::ApiError::validation("区服不属于该游戏");
     }
   }
-  keepAttributesOf(
-      account,
-      GameAccountStore(connection, account.tenantId).attributeDefinitionIds(account.gameId));
+  checkAttributeValues(account, GameDesign::load(connection, account.gameId), attributesBefore);
 }
 
 // One live account per game and login: a second one is refused with the number and status of
@@ -153,7 +154,7 @@ http::Reply updateAccount(http::Request& request, Services& services) {
     if (!body.has("accountType")) account->accountType.clear();
     if (!body.has("serverId")) account->serverId.clear();
   }
-  checkCatalogue(*write.connection, *account);
+  checkCatalogue(*write.connection, *account, before.gameAttributes);
   if (account->gameId != before.gameId || account->loginAccount != before.loginAccount) {
     refuseDuplicateLogin(store, *account);
   }

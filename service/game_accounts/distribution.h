@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "auth/permissions.h"
-#include "game_accounts/account.h"
 #include "common/clock.h"
+#include "game_accounts/account.h"
 
 namespace lx::game_accounts {
 

@@ -10,6 +10,7 @@ lx_service_module(
     account_reader.cpp
     account_routes.cpp
     account_service.cpp
+    attribute_values.cpp
     display_texts.cpp
     distribution.cpp
     distribution_routes.cpp

@@ -1,5 +1,7 @@
 #include "http/query_string.h"
 
+#include "http/api_error.h"
+
 namespace lx::http {
 
 namespace {
@@ -78,10 +80,18 @@ QueryString QueryString::parse(std::string_view raw) {
 }
 
 std::optional<std::string> QueryString::value(std::string_view name) const {
+  const Field* found = nullptr;
   for (const auto& field : fields_) {
-    if (field.name == name && field.path.empty()) return field.value;
+    if (field.name != name || !field.path.empty()) continue;
+    // Answering with the first of two values while another step reads both would make the
+    // rows, their count and their figures disagree.
+    if (found != nullptr) {
+      throw ApiError::validation("参数 " + std::string(name) + " 只能填写一个值");
+    }
+    found = &field;
   }
-  return std::nullopt;
+  if (found == nullptr) return std::nullopt;
+  return found->value;
 }
 
 std::vector<std::string> QueryString::list(std::string_view name) const {

@@ -26,7 +26,7 @@ class QueryString {
   static QueryString parse(std::string_view raw);
 
   const std::vector<Field>& fields() const { return fields_; }
-  // The value of the first plain `name=…` pair.
+  // The value of the plain `name=…` pair; throws ApiError 400 when the pair is given twice.
   std::optional<std::string> value(std::string_view name) const;
   // Every value of `name[]=…` pairs, and of plain `name=…` pairs, in order.
   std::vector<std::string> list(std::string_view name) const;

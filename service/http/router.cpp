@@ -88,6 +88,10 @@ void Router::add(Method method, std::string pattern, Handler handler, RouteOptio
   routes_.push_back(std::move(route));
 }
 
+void Router::wrapHandlers(const std::function<Handler(const Route&, Handler)>& wrap) {
+  for (auto& route : routes_) route.handler = wrap(route, std::move(route.handler));
+}
+
 void Router::get(std::string pattern, Handler handler, RouteOptions options) {
   add(Method::Get, std::move(pattern), std::move(handler), std::move(options));
 }

@@ -5,12 +5,14 @@
 #pragma once
 
 #include <cstddef>
+#include <exception>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "http/api_error.h"
 #include "http/reply.h"
 #include "http/request.h"
 
@@ -46,6 +48,14 @@ struct Route {
   std::vector<Segment> segments;
 };
 
+// An error thrown by a middleware or handler that is not an ApiError, turned into an answer
+// (a store that stays locked: 503) instead of a 500.
+struct Translated {
+  ApiError error;
+  HeaderList headers;
+};
+using ErrorTranslator = std::function<std::optional<Translated>(const std::exception&)>;
+
 // Runs after the route is found and the body is read, before the handler; throws ApiError to
 // refuse the request (sessions, permissions and CSRF checks plug in here).
 using Middleware = std::function<void(Request&, const Route&)>;
@@ -63,7 +73,15 @@ class Router {
   void del(std::string pattern, Handler handler, RouteOptions options = {});
 
   void use(Middleware middleware) { middleware_.push_back(std::move(middleware)); }
+  // Replaces the handler of every route added so far with wrap(route, handler): for steps that
+  // follow a handler's success (audit lines). Call it once every route is added.
+  void wrapHandlers(const std::function<Handler(const Route&, Handler)>& wrap);
   const std::vector<Middleware>& middleware() const { return middleware_; }
+
+  void setErrorTranslator(ErrorTranslator translator) { translator_ = std::move(translator); }
+  std::optional<Translated> translate(const std::exception& error) const {
+    return translator_ ? translator_(error) : std::nullopt;
+  }
 
   // Answers GET and HEAD outside /api/.
   void setFallback(Handler handler) { fallback_ = std::move(handler); }
@@ -85,6 +103,7 @@ class Router {
   std::vector<Route> routes_;
   std::vector<Middleware> middleware_;
   Handler fallback_;
+  ErrorTranslator translator_;
 };
 
 }  // namespace lx::http

@@ -201,4 +201,10 @@ nlohmann::json Opener::open(std::string_view compact) const {
   return body;
 }
 
+nlohmann::json Opener::body(const http::Request& request) const {
+  const auto type = request.header("Content-Type").value_or("");
+  if (type.rfind(kSealedContentType, 0) == 0) return open(request);
+  return request.json();
+}
+
 }  // namespace lx::jwe

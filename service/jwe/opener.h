@@ -30,6 +30,14 @@ inline http::RouteOptions sealedRoute(std::size_t maxBody = std::size_t{64} * 10
   return options;
 }
 
+// The options of a route that takes a sealed body and, from callers that cannot seal (scripts,
+// older clients), a plain JSON one as well; read the body with Opener::body.
+inline http::RouteOptions sealedOrPlainRoute(std::size_t maxBody = std::size_t{64} * 1024) {
+  http::RouteOptions options = sealedRoute(maxBody);
+  options.accepts.emplace_back("application/json");
+  return options;
+}
+
 class Opener {
  public:
   static constexpr std::chrono::seconds kFreshness{300};
@@ -41,6 +49,8 @@ class Opener {
   nlohmann::json open(std::string_view compact) const;
   // The JSON object sealed in the request's body (a route that accepts only application/jose).
   nlohmann::json open(const http::Request& request) const { return open(request.body()); }
+  // The body of a sealedOrPlainRoute: opened when it is sealed, read as JSON when it is not.
+  nlohmann::json body(const http::Request& request) const;
 
  private:
   const RsaKey& key_;

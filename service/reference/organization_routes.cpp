@@ -12,6 +12,7 @@
 #include "http/api_error.h"
 #include "http/json_body.h"
 #include "http/list_query.h"
+#include "jwe/opener.h"
 #include "reference/field_rules.h"
 #include "store/membership_store.h"
 #include "store/organization_store.h"
@@ -214,7 +215,8 @@ http::Reply getEmployee(http::Request& request, Services& services) {
 
 http::Reply createEmployee(http::Request& request, Services& services) {
   const auto tenantId = employeeManagerTenant(request);
-  const auto input = readEmployee(http::JsonBody(request.json()), true);
+  const auto body = services.sealedBodies.body(request);
+  const auto input = readEmployee(http::JsonBody(body), true);
   const auto now = formatUtc(services.clock());
   auto user = users::newUser(*input.username, services.passwords.hash(*input.password), now);
   user.displayName = *input.name;
@@ -239,7 +241,8 @@ http::Reply createEmployee(http::Request& request, Services& services) {
 
 http::Reply updateEmployee(http::Request& request, Services& services) {
   const auto tenantId = employeeManagerTenant(request);
-  const auto input = readEmployee(http::JsonBody(request.json()), false);
+  const auto body = services.sealedBodies.body(request);
+  const auto input = readEmployee(http::JsonBody(body), false);
   // Hashing takes a while: never inside the writing transaction.
   std::optional<std::string> passwordHash;
   if (input.password) passwordHash = services.passwords.hash(*input.password);
@@ -297,9 +300,10 @@ void registerOrganizationRoutes(http::Router& router, Services& services) {
   router.patch("/api/v1/departments/{id}", bind(updateDepartment));
   router.del("/api/v1/departments/{id}", bind(deleteDepartment));
   router.get("/api/v1/employees", bind(listEmployees));
-  router.post("/api/v1/employees", bind(createEmployee));
+  // Their bodies may carry a login password: sealed from the interface, plain from others.
+  router.post("/api/v1/employees", bind(createEmployee), jwe::sealedOrPlainRoute());
   router.get("/api/v1/employees/{id}", bind(getEmployee));
-  router.patch("/api/v1/employees/{id}", bind(updateEmployee));
+  router.patch("/api/v1/employees/{id}", bind(updateEmployee), jwe::sealedOrPlainRoute());
   router.del("/api/v1/employees/{id}", bind(deleteEmployee));
 }
 

@@ -465,14 +465,6 @@ std::optional<std::string> GameAccountStore::attributeValueType(std::string_view
   return query.row().text(0);
 }
 
-std::vector<std::string> GameAccountStore::attributeDefinitionIds(std::string_view gameId) {
-  auto query = connection_.prepare("SELECT id FROM attribute_definitions WHERE game_id = ?");
-  query.bind(gameId);
-  std::vector<std::string> ids;
-  while (query.next()) ids.push_back(query.row().text(0));
-  return ids;
-}
-
 std::string GameAccountStore::nextNumber() {
   const std::string name = "game_account_number:" + tenantId_;
   connection_.execute(

@@ -63,8 +63,6 @@ class GameAccountStore {
 
   // The value kind (`string`, `number`, `option_list` …) of an attribute definition of any game.
   std::optional<std::string> attributeValueType(std::string_view definitionId);
-  // Definition ids of a game.
-  std::vector<std::string> attributeDefinitionIds(std::string_view gameId);
 
   // The next inventory number of the tenant ("000001" …); inside the writing transaction.
   std::string nextNumber();

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "store/database.h"
 
@@ -24,6 +25,8 @@ class LoginRecordStore {
   explicit LoginRecordStore(Connection& connection) : connection_(connection) {}
 
   void insert(const LoginRecord& record);
+  // The newest records first.
+  std::vector<LoginRecord> latest(std::size_t limit);
 
  private:
   Connection& connection_;

@@ -13,6 +13,7 @@ lx_service_module(
     login_record_store.cpp
     membership_store.cpp
     migrations.cpp
+    operation_log_store.cpp
     organization_store.cpp
     platform_profile_store.cpp
     platform_settings_store.cpp

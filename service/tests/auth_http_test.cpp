@@ -11,7 +11,9 @@
 #include "auth/request_context.h"
 #include "common/ids.h"
 #include "common/utc_time.h"
+#include "store/login_record_store.h"
 #include "store/membership_store.h"
+#include "store/operation_log_store.h"
 #include "store/platform_profile_store.h"
 #include "store/tenant_store.h"
 #include "store/user_store.h"
@@ -46,7 +48,8 @@ class AuthHttpTest : public ::testing::Test {
     app_ = std::make_unique<Application>(settings_, log_.log(), clock_.clock());
     // A business call, to see what the sign-in checks let through.
     app_->router().get("/api/v1/test/business/{key}", [](http::Request& request) {
-      const auto& access = auth::require(request, auth::PermissionKey::fromText(request.param("key")));
+      const auto& access =
+          auth::require(request, auth::PermissionKey::fromText(request.param("key")));
       return http::Reply::json({{"user", access.user.username}});
     });
     port_ = app_->bind();
@@ -199,6 +202,45 @@ TEST_F(AuthHttpTest, WrongCredentialsAndDisabledAccountsAreRefused) {
               "UNSUPPORTED_MEDIA_TYPE");
 }
 
+TEST_F(AuthHttpTest, PasswordGuessingIsRefusedForAGrowingTime) {
+  start();
+  const auto shop = tenant("一号商行");
+  member(shop, user("li.si"), false);
+  Browser web = browser();
+  for (int i = 0; i < 5; ++i) {
+    expectError(web.login("li.si", "wrong-password"), 401, "INVALID_CREDENTIALS");
+  }
+  // Locked: even the right password is refused, unchecked, and the refusal is recorded.
+  const auto locked = web.login("li.si", kPassword);
+  expectError(locked, 429, "TOO_MANY_ATTEMPTS", "尝试次数过多，请 1 分钟后再试");
+  EXPECT_EQ(locked->get_header_value("Retry-After"), "60");
+  {
+    auto connection = app_->database().connect();
+    const auto records = store::LoginRecordStore(*connection).latest(1);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].reason, "throttled");
+    EXPECT_FALSE(records[0].succeeded);
+  }
+  // Each further failure doubles the lock.
+  clock_.advance(std::chrono::seconds(61));
+  expectError(web.login("li.si", "wrong-again"), 401, "INVALID_CREDENTIALS");
+  expectError(web.login("li.si", kPassword), 429, "TOO_MANY_ATTEMPTS",
+              "尝试次数过多，请 2 分钟后再试");
+  clock_.advance(std::chrono::minutes(2));
+  ASSERT_EQ(web.login("li.si", kPassword)->status, 200);
+  // A success starts the name's count again.
+  Browser other = browser();
+  expectError(other.login("li.si", "wrong-password"), 401, "INVALID_CREDENTIALS");
+
+  // One address guessing many names is locked too, whatever name it tries next.
+  clock_.advance(std::chrono::hours(1));
+  member(shop, user("wang.wu"), false);
+  for (int i = 0; i < 20; ++i) {
+    expectError(web.login("guess." + std::to_string(i), kPassword), 401, "INVALID_CREDENTIALS");
+  }
+  expectError(web.login("wang.wu", kPassword), 429, "TOO_MANY_ATTEMPTS");
+}
+
 TEST_F(AuthHttpTest, ARefusedWorkspaceStillListsWorkspaces) {
   start();
   const auto shop = tenant("一号商行");
@@ -255,7 +297,10 @@ TEST_F(AuthHttpTest, CrossSiteRequestsAreRefused) {
   ASSERT_EQ(web.lastSetCookies.size(), 1u);
   EXPECT_EQ(web.lastSetCookies[0].rfind("XSRF-TOKEN=", 0), 0u);
   EXPECT_EQ(web.lastSetCookies[0].find("HttpOnly"), std::string::npos);
+  const std::string anonymous = web.cookies.at("XSRF-TOKEN");
   ASSERT_EQ(web.login("qian.qi", kPassword)->status, 200);
+  // The sign-in gives the session its own token.
+  EXPECT_NE(web.cookies.at("XSRF-TOKEN"), anonymous);
 
   const std::string own = "http://127.0.0.1:" + std::to_string(port_);
   const json toShop = {{"tenantId", shop}};
@@ -263,7 +308,7 @@ TEST_F(AuthHttpTest, CrossSiteRequestsAreRefused) {
     std::string name;
     std::optional<std::string> origin;
     bool sendHeader;
-    std::optional<std::string> cookieToken;  // replaces the XSRF-TOKEN cookie
+    std::optional<std::string> cookieToken;  // replaces the XSRF-TOKEN cookie and header
     int status;
   } cases[] = {
       {"own origin with the token", own, true, std::nullopt, 204},
@@ -272,7 +317,8 @@ TEST_F(AuthHttpTest, CrossSiteRequestsAreRefused) {
       {"foreign origin", "https://evil.example.com", true, std::nullopt, 403},
       {"null origin", "null", true, std::nullopt, 403},
       {"session without the header", own, false, std::nullopt, 403},
-      {"header not matching the cookie", own, true, "forged", 403},
+      // Any equal pair used to pass; the token must be the session's own.
+      {"a made-up token in cookie and header", own, true, "forged", 403},
   };
   const std::string token = web.cookies.at("XSRF-TOKEN");
   for (const auto& test : cases) {
@@ -282,13 +328,12 @@ TEST_F(AuthHttpTest, CrossSiteRequestsAreRefused) {
     web.cookies["XSRF-TOKEN"] = token;
     auto result = [&] {
       if (!test.cookieToken) return web.post("/api/v1/auth/tenant", toShop);
-      // The header carries the real token while the cookie holds another.
       web.cookies["XSRF-TOKEN"] = *test.cookieToken;
       httplib::Client client("127.0.0.1", port_);
       return client.Post("/api/v1/auth/tenant",
                          {{"Cookie", "lx_session=" + web.cookies.at("lx_session") +
                                          "; XSRF-TOKEN=" + *test.cookieToken},
-                          {"X-XSRF-TOKEN", token}},
+                          {"X-XSRF-TOKEN", *test.cookieToken}},
                          toShop.dump(), "application/json");
     }();
     ASSERT_TRUE(result);
@@ -304,6 +349,18 @@ TEST_F(AuthHttpTest, CrossSiteRequestsAreRefused) {
   expectError(web.postEmpty("/api/v1/auth/logout"), 403, "CSRF_REFUSED");
   web.origin.reset();
   EXPECT_EQ(web.get("/api/v1/auth/me")->status, 200);
+
+  // Another session's token does not serve this one.
+  Browser other = browser();
+  ASSERT_EQ(other.login("qian.qi", kPassword)->status, 200);
+  const std::string otherToken = other.cookies.at("XSRF-TOKEN");
+  EXPECT_NE(otherToken, token);
+  web.cookies["XSRF-TOKEN"] = otherToken;
+  expectError(web.post("/api/v1/auth/tenant", toShop), 403, "CSRF_REFUSED");
+  // The sign-out leaves a token bound to no session.
+  web.cookies["XSRF-TOKEN"] = token;
+  EXPECT_EQ(web.postEmpty("/api/v1/auth/logout")->status, 204);
+  EXPECT_NE(web.cookies.at("XSRF-TOKEN"), token);
 }
 
 TEST_F(AuthHttpTest, RegistrationOnlyWhileOpenAndThenSignedInAsAdministrator) {
@@ -445,6 +502,22 @@ TEST_F(AuthHttpTest, DemoDataOffersBothWorkspacesAndOperatorsEnterTenants) {
   EXPECT_EQ(me["tenantId"], other);
   EXPECT_EQ(me["isAdmin"], true);
   EXPECT_EQ(me["userRole"], "platform_user");
+  // The entry and every change made there are logged under the operator's own name; reading is
+  // not, and nothing was logged for the tenant the operator belongs to.
+  ASSERT_EQ(operatorUser.get("/api/v1/departments")->status, 200);
+  ASSERT_EQ(operatorUser.post("/api/v1/departments", {{"name", "运营建的部门"}})->status, 201);
+  {
+    auto connection = app_->database().connect();
+    const auto lines = store::OperationLogStore(*connection).latest(10);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].action, "运营人员在租户「别家商行」内操作：POST /api/v1/departments");
+    EXPECT_EQ(lines[1].action, "运营人员进入租户「别家商行」的工作空间");
+    for (const auto& line : lines) {
+      EXPECT_EQ(line.operatorId, me["userId"].get<std::string>());
+      EXPECT_EQ(line.tenantId, other);
+      EXPECT_EQ(line.source, "tenant");
+    }
+  }
   // A tenant user cannot.
   expectError(demo.post("/api/v1/auth/tenant", {{"tenantId", other}}), 403, "WORKSPACE_FORBIDDEN");
 }

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include <map>
+#include <random>
 #include <set>
 #include <tuple>
 
@@ -620,6 +621,66 @@ TEST_F(AccountsHttpTest, PublicProductShowsPublicAttributesAsText) {
   (void)unset;
 }
 
+TEST_F(AccountsHttpTest, AttributeValuesMustFitTheirDefinitions) {
+  auto connection = app_->database().connect();
+  store::AttributeStore designs(*connection);
+  const auto define = [&](const std::string& id, const std::string& kind, json rules) {
+    attributes::AttributeDefinition definition;
+    definition.id = id;
+    definition.gameId = gameX_;
+    definition.code = id;
+    definition.label = id + "标签";
+    definition.controlType = kind;
+    definition.valueType = std::string(*attributes::valueTypeOf(kind));
+    definition.rules = std::move(rules);
+    designs.insertDefinition(definition);
+  };
+  define("level", "number", {{"min", 1}, {"max", 100}, {"integer", true}});
+  define("name", "text", {{"maxLength", 4}});
+  define("rank", "select", json::object());
+  define("skins", "checkbox_group", json::object());
+  define("vip", "switch", json::object());
+  define("since", "datetime", json::object());
+  designs.insertOption({"gold", gameX_, "rank", "gold", "黄金", "", true, 0});
+  designs.insertOption({"s1", gameX_, "skins", "s1", "皮肤一", "", true, 0});
+  struct Case {
+    json values;
+    std::string refusal;  // "" = accepted
+  };
+  const Case cases[] = {
+      {{{"level", 100}, {"name", "四个汉字"}, {"rank", "gold"}, {"vip", true}}, ""},
+      {{{"level", 0}}, "属性「level标签」须在 1 ~ 100 之间"},
+      {{{"level", 7.5}}, "属性「level标签」须为整数"},
+      {{{"level", "7"}}, "属性「level标签」须为数字"},
+      {{{"name", "五个汉字啊"}}, "属性「name标签」最多 4 个字"},
+      {{{"name", json::array({"x"})}}, "属性「name标签」须为文本"},
+      {{{"rank", "s1"}}, "属性「rank标签」不是该属性的选项"},  // another attribute's
+      {{{"skins", {"s1", "s1"}}}, ""},
+      {{{"skins", {"s1", "gold"}}}, "属性「skins标签」含有不是该属性的选项"},
+      {{{"vip", "yes"}}, "属性「vip标签」须为是或否"},
+      {{{"since", "2024-99-99"}}, "属性「since标签」不是有效的日期时间"},
+      {{{"since", "2026-11-25T14:30:00+08:00"}}, ""},
+      {{{"name", json::array({json::array({json::array()})})}}, "属性「name标签」须为文本"},
+  };
+  auto admin = signedIn("admin.a");
+  int n = 0;
+  for (const auto& c : cases) {
+    auto body = form("attribute-" + std::to_string(n++));
+    body["gameAttributes"] = c.values;
+    const auto result = admin.postSealed(kAccounts, body);
+    if (c.refusal.empty()) {
+      EXPECT_EQ(bodyOf(result, 201).at("gameAttributes").size(), c.values.size()) << c.values;
+    } else {
+      expectError(result, 400, "VALIDATION_ERROR");
+      EXPECT_EQ(json::parse(result->body).value("message", ""), c.refusal) << c.values;
+    }
+  }
+  // A repeated option is stored once.
+  auto body = form("attribute-skins");
+  body["gameAttributes"] = {{"skins", {"s1", "s1"}}};
+  EXPECT_EQ(create(admin, body).at("gameAttributes").at("skins"), json({"s1"}));
+}
+
 TEST_F(AccountsHttpTest, RunningFiguresMatchTheFiguresCountedOverTheRows) {
   auto admin = signedIn("admin.a");
   auto clerk = signedIn("clerk.a");
@@ -657,6 +718,91 @@ TEST_F(AccountsHttpTest, RunningFiguresMatchTheFiguresCountedOverTheRows) {
     EXPECT_EQ(figures(fast), figures(counted)) << query;
   }
   EXPECT_EQ(bodyOf(admin.get(kAccounts)).value("total", -1), 6);
+}
+
+// Random creates, edits, actions and batch changes, amounts near and beyond the bound
+// included: after every step the running figures equal the figures counted over the rows, and
+// every stored amount stays within the bound.
+TEST_F(AccountsHttpTest, RunningFiguresStayEqualToTheRowsUnderRandomWrites) {
+  auto admin = signedIn("admin.a");
+  std::mt19937 random(20261216);
+  const auto pick = [&](auto&& list) { return list[random() % std::size(list)]; };
+  const std::string amounts[] = {"0", "0.01", "12.34", "999", "99999999.99", "50000000"};
+  const std::string tooLarge[] = {"100000000.00", "92233720368547758.07", "1e20"};
+  const std::string actions[] = {"mark-problem", "restore", "void", "void-restore"};
+  const auto figures = [](const json& answer) {
+    return json({{"total", answer.at("total")},
+                 {"totalCost", answer.at("totalCost")},
+                 {"totalSellingPrice", answer.at("totalSellingPrice")},
+                 {"stats", answer.at("stats")}});
+  };
+  const std::vector<std::string> queries = {"", "gameId=" + gameX_, "gameId=" + gameY_};
+  std::vector<std::string> ids;
+  for (int step = 0; step < 90; ++step) {
+    const int kind = ids.empty() ? 0 : static_cast<int>(random() % 5);
+    const std::string id = ids.empty() ? "" : ids[random() % ids.size()];
+    std::string what = "step " + std::to_string(step) + ": ";
+    if (kind == 0) {
+      auto body = form("random-" + std::to_string(step), pick(amounts));
+      body["costPrice"] = pick(amounts);
+      if (random() % 2) body["gameId"] = gameY_;
+      if (random() % 4 == 0) {
+        body[random() % 2 ? "costPrice" : "sellingPrice"] = pick(tooLarge);
+        expectError(admin.postSealed(kAccounts, body), 400);
+        what += "refused create";
+      } else {
+        ids.push_back(create(admin, body).value("id", ""));
+        what += "create";
+      }
+    } else if (kind == 1) {
+      const bool refused = random() % 4 == 0;
+      json change = {{"sellingPrice", refused ? pick(tooLarge) : pick(amounts)},
+                     {"gameId", random() % 2 ? gameX_ : gameY_}};
+      const auto result = admin.patchSealed(kAccounts + "/" + id, change);
+      ASSERT_TRUE(result);
+      if (refused) {
+        EXPECT_EQ(result->status, 400) << result->body;
+      }
+      what += "edit " + change.dump();
+    } else if (kind == 2) {
+      const auto action = pick(actions);
+      const auto result = admin.post(kAccounts + "/" + id + "/actions/" + action, json::object());
+      ASSERT_TRUE(result);
+      EXPECT_LT(result->status, 500) << result->body;
+      what += action;
+    } else {
+      json items = json::array();
+      for (const auto& each : ids) {
+        if (random() % 3) continue;
+        const auto account = bodyOf(admin.get(kAccounts + "/" + each)).at("account");
+        items.push_back({{"id", each}, {"version", account.value("version", 0)}});
+      }
+      const std::string modes[] = {"set", "add", "percent"};
+      const std::string values[] = {"10", "-5.5", "99999999.99", "900", "-100"};
+      const json change = {{"mode", pick(modes)}, {"value", pick(values)}};
+      const auto result =
+          admin.patch(kAccounts + "/batch", {{"items", items}, {"priceChange", change}});
+      ASSERT_TRUE(result);
+      EXPECT_LT(result->status, 500) << result->body;
+      what += "batch " + change.dump();
+    }
+    for (const auto& query : queries) {
+      const auto fast = bodyOf(admin.get(kAccounts + "?" + query));
+      const auto counted = bodyOf(admin.get(kAccounts + "?" + query + "&createdFrom=2000-01-01"));
+      ASSERT_EQ(figures(fast), figures(counted)) << what << " / " << query;
+    }
+  }
+  // Nothing beyond the bound was stored, whatever the batch changes asked for.
+  const auto all = bodyOf(admin.get(kAccounts + "?pageSize=100"));
+  for (const auto& item : all.at("items")) {
+    const auto price = item.value("sellingPrice", json()).is_string()
+                           ? item.at("sellingPrice").get<std::string>()
+                           : std::string("0");
+    EXPECT_LE(std::stod(price), 99999999.99) << item.dump();
+  }
+  // One game asked for twice would be listed from both games and counted from one.
+  expectError(admin.get(kAccounts + "?gameId=" + gameX_ + "&gameId=" + gameY_), 400,
+              "VALIDATION_ERROR");
 }
 
 TEST_F(AccountsHttpTest, PlatformsAndAccountSettings) {

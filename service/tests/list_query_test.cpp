@@ -61,6 +61,14 @@ TEST(QueryStringTest, OddPairsStayPlainNames) {
   EXPECT_EQ(query.fields().size(), 5u);
 }
 
+TEST(QueryStringTest, APlainParameterGivenTwiceIsRefused) {
+  const auto query = QueryString::parse("gameId=a&gameId=b&status=x&status[]=y");
+  EXPECT_EQ(statusOf([&] { (void)query.value("gameId"); }), 400);
+  // Lists take any number of values, plain or bracketed.
+  EXPECT_EQ(query.list("status"), (std::vector<std::string>{"x", "y"}));
+  EXPECT_EQ(query.value("status"), "x");
+}
+
 TEST(ListQueryTest, PagingDefaultsAndBounds) {
   FakeRequest plain("");
   const auto list = http::readListRequest(*plain.request);

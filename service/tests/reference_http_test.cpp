@@ -243,6 +243,9 @@ TEST_F(LookupsHttpTest, EmployeesAreSignInUsersOfTheTenant) {
   bodyOf(admin.patch(path("/employees/") + id, {{"password", "new-pass-99"}}));
   expectStatus(li.get(path("/auth/me")), 401);
   EXPECT_EQ(Browser(port_).login("li.si", "new-pass-99")->status, 200);
+  // The interface seals the password; both forms are taken.
+  bodyOf(admin.patchSealed(path("/employees/") + id, {{"password", "sealed-pass-7"}}));
+  EXPECT_EQ(Browser(port_).login("li.si", "sealed-pass-7")->status, 200);
 
   auto other = signedIn("admin.b");
   expectStatus(other.patch(path("/employees/") + id, {{"enabled", false}}), 404);
@@ -351,9 +354,11 @@ TEST(CatalogueCodesTest, PicturesAreCheckedByTypeAndSize) {
   EXPECT_THROW(reference::checkPicture("javascript:alert(1)", reference::iconRule()),
                http::ApiError);
   // Exactly 2 MiB (699050 groups of three bytes and one of two) fits; one byte more does not.
-  const std::string fits = "data:image/png;base64," + std::string(std::size_t{699050} * 4, 'A') + "AAA=";
+  const std::string fits =
+      "data:image/png;base64," + std::string(std::size_t{699050} * 4, 'A') + "AAA=";
   EXPECT_NO_THROW(reference::checkPicture(fits, reference::iconRule()));
-  const std::string oversized = "data:image/png;base64," + std::string(std::size_t{699051} * 4, 'A');
+  const std::string oversized =
+      "data:image/png;base64," + std::string(std::size_t{699051} * 4, 'A');
   EXPECT_THROW(reference::checkPicture(oversized, reference::iconRule()), http::ApiError);
 }
 
