@@ -349,6 +349,11 @@ class Core {
     } catch (const ApiError& error) {
       return errorAnswer(job.requestId, error, headersForError());
     } catch (const std::exception& error) {
+      if (auto translated = router_.translate(error)) {
+        auto headers = headersForError();
+        headers.insert(headers.end(), translated->headers.begin(), translated->headers.end());
+        return errorAnswer(job.requestId, translated->error, headers);
+      }
       log_.error(job.requestId + " unhandled error in " + method + " " + path + ": " +
                  error.what());
     } catch (...) {

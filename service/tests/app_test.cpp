@@ -7,6 +7,7 @@
 #include <regex>
 
 #include "app/application.h"
+#include "store/database.h"
 #include "tests/app_support.h"
 #include "tests/test_support.h"
 
@@ -66,6 +67,24 @@ TEST_F(ApplicationTest, AuthStatusAnswersWithoutASessionAndMeIsUnauthenticated) 
   EXPECT_EQ(error["code"], "UNAUTHENTICATED");
   EXPECT_EQ(error["message"], "登录已失效，请重新登录");
   EXPECT_EQ(error["requestId"], me->get_header_value("X-Request-Id"));
+}
+
+TEST_F(ApplicationTest, AStoreThatStaysLockedIsABusyAnswerNotAServerError) {
+  http::RouteOptions open;
+  open.isPublic = true;
+  app_->router().get(
+      "/api/v1/test/locked",
+      [](http::Request&) -> http::Reply {
+        throw store::StoreError(store::StoreError::Kind::Busy, "database is locked");
+      },
+      open);
+  auto result = get("/api/v1/test/locked");
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->status, 503);
+  EXPECT_EQ(result->get_header_value("Retry-After"), "1");
+  const auto error = json::parse(result->body);
+  EXPECT_EQ(error["code"], "STORE_BUSY");
+  EXPECT_EQ(error["message"], "服务繁忙，请稍后重试");
 }
 
 }  // namespace
