@@ -20,7 +20,7 @@ WEB_DIGEST = $(BUILD_DIR)/web-inputs.sha1
 # changed: the shell re-embeds the interface, and relinks, only when dist/ really changed.
 WEB_STAGING = $(BUILD_DIR)/web
 
-.PHONY: run test build setup web native format bench check-incremental
+.PHONY: run test build setup web native format bench fuzz check-incremental
 
 # $(call fail,<part>): prints the part's log and stops.
 define fail
@@ -89,6 +89,10 @@ test: build
 
 bench: build
 	@bench/run.sh
+
+# Each fuzz target for FUZZ_SECONDS (300) in the sanitizer build (clang, build/sanitize).
+fuzz: setup
+	@scripts/sanitize.sh fuzz
 
 # A second build with nothing changed must leave every output as it was: the interface, the
 # embedded resources and every program (their modification times are compared).

@@ -11,6 +11,12 @@ echo
 echo "== service: GET /api/v1/auth/status vs nginx =="
 bash service.sh
 echo
+echo "== service: auth status and inventory list alone and beside 500 slow connections =="
+bash slow_clients.sh
+echo
+echo "== service: 64 concurrent wrong sign-ins: memory and a signed-in user's list =="
+bash sign_in_burst.sh
+echo
 echo "== interface: inventory page of 100 rows =="
 node inventory.mjs
 echo

@@ -12,7 +12,7 @@ connections="${BENCH_CONNECTIONS:-32}"
 threads="${BENCH_THREADS:-2}"
 service_port="${BENCH_SERVICE_PORT:-18931}"
 nginx_port="${BENCH_NGINX_PORT:-18932}"
-service=build/bin/zo-zoradovu-service
+service=${LX_BUILD_DIR:-build}/bin/zo-zoradovu-service
 
 if [[ ! -x "$service" ]]; then
   echo "bench: $service is missing; build it first (cmake --build build --target zo-zoradovu-service)" >&2

@@ -17,6 +17,9 @@ make --no-print-directory check-incremental
 step "C++ unit tests"
 ctest --test-dir build --output-on-failure -j 2
 
+step "C++ service tests under AddressSanitizer and UndefinedBehaviorSanitizer; fuzz targets on their seeds"
+scripts/sanitize.sh test
+
 step "C++ lint (clang-tidy, every finding fails)"
 scripts/lint-cpp.sh build
 

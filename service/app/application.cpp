@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <thread>
 
 #include "app/busy_store.h"
 #include "auth/auth_middleware.h"
@@ -34,6 +35,8 @@ http::ServerOptions serverOptions(const Settings& settings) {
   http::ServerOptions options;
   options.maxBody = settings.maxBody;
   options.threads = settings.threads;
+  // Password hashing on half the cores at most: the rest stays free for every other call.
+  options.slowThreads = std::max(1u, std::thread::hardware_concurrency() / 2);
   options.tlsCert = settings.tlsCert;
   options.tlsKey = settings.tlsKey;
   return options;

@@ -180,6 +180,10 @@ void registerAuthRoutes(http::Router& router, Services& services) {
   const http::RouteOptions sealed = jwe::sealedRoute();
   http::RouteOptions sealedPublic = sealed;
   sealedPublic.isPublic = true;
+  // Password hashing runs on the server's slow threads: a burst of sign-ins waits there.
+  sealedPublic.slow = true;
+  http::RouteOptions sealedSlow = sealed;
+  sealedSlow.slow = true;
 
   router.get(
       "/api/v1/auth/status",
@@ -247,7 +251,7 @@ void registerAuthRoutes(http::Router& router, Services& services) {
   });
 
   router.post("/api/v1/auth/change-initial-credentials", ChangeInitialCredentialsHandler(services),
-              sealed);
+              sealedSlow);
 }
 
 }  // namespace lx::auth

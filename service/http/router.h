@@ -33,6 +33,9 @@ struct RouteOptions {
   // Callable without signing in (sign-in, registration, public profile, key set). Every other
   // route is refused with 401 to a caller without a valid session.
   bool isPublic = false;
+  // Runs on the server's own few threads for slow work (password hashing), never on the
+  // workers that serve every other call.
+  bool slow = false;
 };
 
 struct Route {

@@ -248,10 +248,12 @@ class Core {
       : router_(router),
         log_(log),
         options_(std::move(options)),
-        workers_(std::max(1u, options_.threads)) {}
+        workers_(std::max(1u, options_.threads)),
+        slowWorkers_(std::max(1u, options_.slowThreads)) {}
 
   const ServerOptions& options() const { return options_; }
   asio::thread_pool& workers() { return workers_; }
+  asio::thread_pool& slowWorkers() { return slowWorkers_; }
   bool stopping() const { return stopping_; }
   void setStopping() { stopping_ = true; }
 
@@ -389,6 +391,7 @@ class Core {
   Log& log_;
   ServerOptions options_;
   asio::thread_pool workers_;
+  asio::thread_pool slowWorkers_;
   std::atomic<bool> stopping_{false};
   std::mutex mutex_;
   std::unordered_map<std::string, std::size_t> perAddress_;
@@ -631,9 +634,11 @@ class Session final : public Connection {
     phase_ = Phase::Handling;
     // Cancelling the deadline: a handler may take its time; the connection waits.
     lowest().expires_never();
+    auto& pool =
+        plan_.route != nullptr && plan_.route->options.slow ? core_.slowWorkers() : core_.workers();
     Job job{std::move(head_), requestId_, plan_.route, std::move(plan_.params), std::move(body_)};
-    asio::post(core_.workers(), [self = self(), job = std::move(job),
-                                 guard = asio::make_work_guard(stream_.get_executor())]() mutable {
+    asio::post(pool, [self = self(), job = std::move(job),
+                      guard = asio::make_work_guard(stream_.get_executor())]() mutable {
       Answer answer = self->core_.produce(std::move(job));
       asio::post(self->stream_.get_executor(),
                  [self, answer = std::move(answer)]() mutable { self->send(std::move(answer)); });
@@ -769,7 +774,10 @@ struct HttpServer::Impl {
     if (!o.tlsCert.empty()) loadTls(o.tlsCert, o.tlsKey);
   }
 
-  ~Impl() { core.workers().join(); }
+  ~Impl() {
+    core.workers().join();
+    core.slowWorkers().join();
+  }
   Impl(const Impl&) = delete;
   Impl& operator=(const Impl&) = delete;
 

@@ -28,6 +28,9 @@ struct ServerOptions {
   // socket is ready, and waking it is what small requests cost most (bench/service.sh: 0.48–0.55×
   // nginx with one, 0.59–0.72× with two, on two cores with two workers).
   unsigned ioThreads = 2;
+  // Threads running the routes marked `slow` (password hashing: sign-in and the like), apart
+  // from the workers, so that a burst of sign-ins never leaves the other calls without one.
+  unsigned slowThreads = 1;
   std::filesystem::path tlsCert;  // both set: HTTPS
   std::filesystem::path tlsKey;
   // An open connection waits this long for its next request.

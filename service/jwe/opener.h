@@ -31,10 +31,12 @@ inline http::RouteOptions sealedRoute(std::size_t maxBody = std::size_t{64} * 10
 }
 
 // The options of a route that takes a sealed body and, from callers that cannot seal (scripts,
-// older clients), a plain JSON one as well; read the body with Opener::body.
+// older clients), a plain JSON one as well; read the body with Opener::body. They run on the
+// server's slow threads (the passwords they carry are hashed).
 inline http::RouteOptions sealedOrPlainRoute(std::size_t maxBody = std::size_t{64} * 1024) {
   http::RouteOptions options = sealedRoute(maxBody);
   options.accepts.emplace_back("application/json");
+  options.slow = true;  // such bodies carry passwords to hash
   return options;
 }
 

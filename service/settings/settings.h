@@ -32,7 +32,7 @@ struct Settings {
   std::filesystem::path tlsCert;        // both empty: plain HTTP
   std::filesystem::path tlsKey;
   std::size_t maxBody = 16u << 20;  // bytes of one request body
-  unsigned threads = 0;             // worker threads, one per open connection at a time
+  unsigned threads = 0;             // worker threads running requests (connections wait idle)
 
   // Sign-in.
   unsigned sessionDays = 30;                // a session lasts this long after its last use

@@ -24,6 +24,7 @@ void requireRegistrationOpen(Services& services) {
 void registerRegistrationRoutes(http::Router& router, Services& services) {
   http::RouteOptions sealedPublic = jwe::sealedRoute();
   sealedPublic.isPublic = true;
+  sealedPublic.slow = true;  // hashes the new password
 
   router.post(
       "/api/v1/public/register",

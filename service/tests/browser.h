@@ -90,6 +90,9 @@ class Browser {
     return sendSealed(method, path, plain);
   }
 
+  // The local address to send from (another loopback address, say); empty: any.
+  std::string sourceAddress;
+
   // Sent with every request (an `Idempotency-Key`, …); empty values are left out.
   std::map<std::string, std::string> extraHeaders;
 
@@ -123,6 +126,7 @@ class Browser {
 
   httplib::Client connect() const {
     httplib::Client client("127.0.0.1", port_);
+    if (!sourceAddress.empty()) client.set_interface(sourceAddress);
     client.set_read_timeout(10, 0);
     return client;
   }

@@ -297,5 +297,36 @@ TEST_F(DeadlinesTest, StoppingClosesConnectionsStillSendingTheirHead) {
   EXPECT_LT(SteadyClock::now() - began, 5s) << "stopping waited for the head deadline";
 }
 
+// Slow work (password hashing) has threads of its own: while every one of them is busy, the
+// workers still answer everything else at once.
+TEST_F(DeadlinesTest, SlowRoutesNeverTakeTheWorkers) {
+  http::RouteOptions slow;
+  slow.slow = true;
+  std::atomic<int> running{0};
+  router_.post(
+      "/api/v1/test/hash",
+      [&running](http::Request&) {
+        ++running;
+        std::this_thread::sleep_for(600ms);
+        return http::Reply::noContent();
+      },
+      slow);
+  http::ServerOptions options;
+  options.slowThreads = 1;
+  start(options);
+  std::vector<std::thread> hashing;
+  for (int i = 0; i < 4; ++i) {
+    hashing.emplace_back([this] {
+      httplib::Client client("127.0.0.1", port_);
+      client.set_read_timeout(15, 0);
+      (void)client.Post("/api/v1/test/hash", "", "application/json");
+    });
+  }
+  while (running == 0) std::this_thread::sleep_for(10ms);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(getStatus("127.0.0.1"), 200);
+  EXPECT_EQ(running, 1) << "one slow thread runs one slow call at a time";
+  for (auto& thread : hashing) thread.join();
+}
+
 }  // namespace
 }  // namespace lx

@@ -32,24 +32,16 @@
 #include "store/game_account_store.h"
 #include "store/membership_store.h"
 #include "tenants/tenant_setup.h"
+#include "tools/bench_support.h"
 #include "users/accounts.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using lx::bench::Clock;
+using lx::bench::millisSince;
+using lx::bench::optionOr;
+using lx::bench::percentile;
 using nlohmann::json;
-
-std::map<std::string, std::string> options(int argc, char** argv) {
-  std::map<std::string, std::string> values;
-  for (int i = 2; i + 1 < argc; i += 2) values[argv[i]] = argv[i + 1];
-  return values;
-}
-
-std::string optionOr(const std::map<std::string, std::string>& values, const std::string& name,
-                     const std::string& fallback) {
-  const auto found = values.find(name);
-  return found == values.end() ? fallback : found->second;
-}
 
 std::string addGame(lx::store::Connection& connection, const std::string& name, int position,
                     const std::string& now) {
@@ -202,8 +194,8 @@ int measure(const std::map<std::string, std::string>& values) {
 int main(int argc, char** argv) {
   const std::string command = argc > 1 ? argv[1] : "";
   try {
-    if (command == "seed") return seed(options(argc, argv));
-    if (command == "measure") return measure(options(argc, argv));
+    if (command == "seed") return seed(lx::bench::options(argc, argv, 2));
+    if (command == "measure") return measure(lx::bench::options(argc, argv, 2));
   } catch (const std::exception& error) {
     std::cerr << error.what() << "\n";
     return 1;

@@ -27,23 +27,15 @@
 #include <vector>
 
 #include "tests/browser.h"
+#include "tools/bench_support.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using lx::bench::Clock;
+using lx::bench::millisSince;
+using lx::bench::optionOr;
+using lx::bench::percentile;
 using namespace std::chrono_literals;
-
-std::map<std::string, std::string> options(int argc, char** argv) {
-  std::map<std::string, std::string> values;
-  for (int i = 1; i + 1 < argc; i += 2) values[argv[i]] = argv[i + 1];
-  return values;
-}
-
-std::string optionOr(const std::map<std::string, std::string>& values, const std::string& name,
-                     const std::string& fallback) {
-  const auto found = values.find(name);
-  return found == values.end() ? fallback : found->second;
-}
 
 // Connections that send a request's head one line every 2 s and never finish it.
 class SlowConnections {
@@ -118,16 +110,6 @@ struct Figures {
   double seconds = 0;
 };
 
-double percentile(std::vector<double> times, double share) {
-  if (times.empty()) return 0;
-  std::sort(times.begin(), times.end());
-  return times[std::min(times.size() - 1, static_cast<std::size_t>(share * times.size()))];
-}
-
-double millisSince(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
 Figures measure(int port, const lx::testing::Browser& browser, const std::string& path, int listers,
                 std::chrono::seconds length) {
   Figures figures;
@@ -188,7 +170,7 @@ Figures measure(int port, const lx::testing::Browser& browser, const std::string
 }  // namespace
 
 int main(int argc, char** argv) {
-  const auto values = options(argc, argv);
+  const auto values = lx::bench::options(argc, argv);
   const int port = std::stoi(optionOr(values, "--port", "0"));
   const int slow = std::stoi(optionOr(values, "--slow", "500"));
   const int listers = std::stoi(optionOr(values, "--listers", "16"));
