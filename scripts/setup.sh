@@ -11,7 +11,7 @@ APT_PACKAGES=(
   libboost-dev libcpp-httplib-dev libgtest-dev googletest libicu-dev
   nodejs npm
   xvfb xauth x11-utils openbox webkit2gtk-driver chromium fonts-noto-cjk sqlite3
-  clang-format clang-tidy
+  clang-format clang-tidy clang libclang-rt-14-dev
 )
 
 # Nothing to ask dpkg when this list was found installed after dpkg's database last changed.
