@@ -17,13 +17,7 @@ port=${LX_BENCH_PORT:-18787}
 build=${LX_BUILD_DIR:-build}
 
 cmake --build "$build" -j2 --target zo-zoradovu-service lx-bench-accounts >/dev/null
-scratch=$(mktemp -d)
-service_pid=""
-cleanup() {
-  if [ -n "$service_pid" ]; then kill "$service_pid" 2>/dev/null || true; wait "$service_pid" 2>/dev/null || true; fi
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
+source bench/service_lib.sh
 
 statuses='%E5%BE%85%E4%B8%8A%E6%9E%B6,%E5%B7%B2%E4%B8%8A%E6%9E%B6'  # 待上架,已上架
 problem='%E9%97%AE%E9%A2%98%E5%8F%B7'                            # 问题号

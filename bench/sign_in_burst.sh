@@ -14,22 +14,9 @@ build=${LX_BUILD_DIR:-build}
 password=Bench-demo-1
 
 cmake --build "$build" -j2 --target zo-zoradovu-service lx-bench-sign-in-burst >/dev/null
-scratch=$(mktemp -d)
-service_pid=""
-cleanup() {
-  if [ -n "$service_pid" ]; then kill "$service_pid" 2>/dev/null || true; wait "$service_pid" 2>/dev/null || true; fi
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
+source bench/service_lib.sh
 
-XDG_CONFIG_HOME="$scratch" "$build/bin/zo-zoradovu-service" --data "$scratch/data" \
-  --web "$scratch/no-web" --listen "127.0.0.1:$port" --demo --demo-password "$password" \
-  --admin-password Bench-admin-1 2>"$scratch/service.log" &
-service_pid=$!
-for _ in $(seq 1 300); do
-  curl -fs "http://127.0.0.1:$port/api/v1/auth/status" >/dev/null 2>&1 && break
-  sleep 0.1
-done
+start_demo_service "$build" "$port" "$password"
 
 "$build/bin/lx-bench-sign-in-burst" --port "$port" --pid "$service_pid" --username demo \
   --password "$password" --concurrent "${LX_BENCH_CONCURRENT:-64}" \

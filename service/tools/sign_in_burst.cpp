@@ -87,25 +87,19 @@ Figures measure(int port, lx::testing::Browser& lister, const std::string& path,
 
 int main(int argc, char** argv) {
   const auto values = lx::bench::options(argc, argv);
-  const int port = std::stoi(optionOr(values, "--port", "0"));
+  const auto run = lx::bench::listingOptions(values);
   const int pid = std::stoi(optionOr(values, "--pid", "0"));
   const int burst = std::stoi(optionOr(values, "--concurrent", "64"));
-  const auto length = std::chrono::seconds(std::stoi(optionOr(values, "--seconds", "10")));
-  const auto path = optionOr(values, "--path", "/api/v1/game-accounts?page=1&pageSize=20");
-  if (port == 0 || pid == 0 || values.count("--username") == 0 || values.count("--password") == 0) {
+  if (!run.complete() || pid == 0) {
     std::cerr << "usage: lx-bench-sign-in-burst --port P --pid SERVICE_PID --username U"
                  " --password W [--concurrent N] [--seconds S] [--path PATH]\n";
     return 2;
   }
   try {
-    lx::testing::Browser lister(port);
-    const auto login = lister.login(values.at("--username"), values.at("--password"));
-    if (!login || login->status != 200) {
-      std::cerr << "cannot sign in: " << (login ? login->body : "no answer") << "\n";
-      return 1;
-    }
-    const Figures alone = measure(port, lister, path, pid, 0, length);
-    const Figures crowded = measure(port, lister, path, pid, burst, length);
+    lx::testing::Browser lister(run.port);
+    if (!lx::bench::signIn(lister, run)) return 1;
+    const Figures alone = measure(run.port, lister, run.path, pid, 0, run.length);
+    const Figures crowded = measure(run.port, lister, run.path, pid, burst, run.length);
     auto row = [](const char* what, double a, double b) {
       std::printf("| %-40s | %12.1f | %16.1f |\n", what, a, b);
     };

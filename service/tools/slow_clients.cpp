@@ -171,23 +171,20 @@ Figures measure(int port, const lx::testing::Browser& browser, const std::string
 
 int main(int argc, char** argv) {
   const auto values = lx::bench::options(argc, argv);
-  const int port = std::stoi(optionOr(values, "--port", "0"));
+  const auto run = lx::bench::listingOptions(values);
+  const int port = run.port;
+  const auto length = run.length;
+  const auto& path = run.path;
   const int slow = std::stoi(optionOr(values, "--slow", "500"));
   const int listers = std::stoi(optionOr(values, "--listers", "16"));
-  const auto length = std::chrono::seconds(std::stoi(optionOr(values, "--seconds", "10")));
-  const auto path = optionOr(values, "--path", "/api/v1/game-accounts?page=1&pageSize=20");
-  if (port == 0 || values.count("--username") == 0 || values.count("--password") == 0) {
+  if (!run.complete()) {
     std::cerr << "usage: lx-bench-slow-clients --port P --username U --password W [--slow N]"
                  " [--listers N] [--seconds S] [--path PATH]\n";
     return 2;
   }
   try {
     lx::testing::Browser browser(port);
-    const auto login = browser.login(values.at("--username"), values.at("--password"));
-    if (!login || login->status != 200) {
-      std::cerr << "cannot sign in: " << (login ? login->body : "no answer") << "\n";
-      return 1;
-    }
+    if (!lx::bench::signIn(browser, run)) return 1;
     const auto first = browser.get(path);
     if (!first || first->status != 200) {
       std::cerr << "the list is refused: " << (first ? first->body : "no answer") << "\n";
