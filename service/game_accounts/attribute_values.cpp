@@ -20,11 +20,6 @@ constexpr std::int64_t kLongestText = 2000;
 constexpr std::int64_t kLongestImageAddress = 2048;
 constexpr std::size_t kMostImages = 50;
 
-std::int64_t characterCount(std::string_view text) {
-  return std::count_if(text.begin(), text.end(),
-                       [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
-}
-
 std::string numberText(double value) {
   std::string text = json(value).dump();
   if (text.ends_with(".0")) text.resize(text.size() - 2);
@@ -78,7 +73,7 @@ class ValueCheck {
     if (!value.is_string()) refuse("须为文本");
     const auto& content = value.get<std::string>();
     if (trimmed(content).empty()) return nullptr;
-    const auto length = characterCount(content);
+    const auto length = static_cast<std::int64_t>(characterCount(content));
     const auto maxLength = std::min(ruleInteger("maxLength", longest), longest);
     const auto minLength = ruleInteger("minLength", 0);
     if (length > maxLength) refuse("最多 " + std::to_string(maxLength) + " 个字");
@@ -91,7 +86,8 @@ class ValueCheck {
     const json list = value.is_array() ? value : json::array({value});
     if (list.size() > kMostImages) refuse("最多 " + std::to_string(kMostImages) + " 张");
     for (const auto& item : list) {
-      if (!item.is_string() || characterCount(item.get<std::string>()) > kLongestImageAddress) {
+      if (!item.is_string() || static_cast<std::int64_t>(characterCount(item.get<std::string>())) >
+                                   kLongestImageAddress) {
         refuse("须为图片");
       }
     }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "common/text.h"
 #include "store/list_sql.h"
 #include "store/sql_text.h"
 
@@ -110,13 +111,6 @@ std::vector<std::pair<std::string, std::optional<double>>> indexedValues(const j
   return values;
 }
 
-// Whole characters of UTF-8 text.
-std::size_t characters(std::string_view text) {
-  return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  }));
-}
-
 // `text` as one phrase of the search index's query language, which then matches it as a
 // substring: quoted, quotes doubled.
 std::string searchPhrase(std::string_view text) {
@@ -136,7 +130,7 @@ void addSearch(Conditions& conditions, const AccountFilter& filter) {
   if (filter.keyword.empty()) return;
   std::string sql;
   std::vector<OwnedParam> params;
-  if (characters(filter.keyword) >= 3) {  // as accountConditions expects
+  if (characterCount(filter.keyword) >= 3) {  // as accountConditions expects
     // Logins are looked up only where the reader may see some of them.
     const std::string columns = filter.loginSearch == LoginSearch::None
                                     ? "{number bound_phone seller_phone uid product_title} : "
@@ -177,7 +171,7 @@ Conditions accountConditions(const AccountFilter& filter, const std::string& ten
   // With an indexed search the candidates come from the search index. Without statistics the
   // planner takes `tenant_id = ?` for a narrow range and would walk a tenant index, testing
   // every account against the candidates; the unary plus keeps it from using an index there.
-  const bool indexedSearch = characters(filter.keyword) >= 3;
+  const bool indexedSearch = characterCount(filter.keyword) >= 3;
   conditions.add(indexedSearch ? "+a.tenant_id = ?" : "a.tenant_id = ?", {tenantId});
   if (filter.matchesNothing) conditions.add("0 = 1");
   if (filter.ids) conditions.in("a.id", *filter.ids);

@@ -315,6 +315,7 @@ TEST_F(DeadlinesTest, SlowRoutesNeverTakeTheWorkers) {
   options.slowThreads = 1;
   start(options);
   std::vector<std::thread> hashing;
+  hashing.reserve(4);
   for (int i = 0; i < 4; ++i) {
     hashing.emplace_back([this] {
       httplib::Client client("127.0.0.1", port_);
