@@ -33,6 +33,34 @@ test('a wrong password keeps the user on sign-in with the service message', asyn
   await expect(page.getByLabel('密码', { exact: true })).toHaveValue('')
 })
 
+test('a sign-in after a wrong password leaves no error behind', async ({ page }) => {
+  await page.goto(`${service.origin}/login`)
+  await signIn(page, 'demo', 'not-the-password')
+  await expect(page.getByText('账号或密码错误')).toBeVisible()
+  await signIn(page, 'demo', demoPassword)
+  await expect(page).toHaveURL(/\/workbench$/)
+  // At once, not after the toast's own time has run out.
+  expect(await page.getByText('账号或密码错误').count()).toBe(0)
+})
+
+test('signing out shows the plain sign-in screen, not an expiry', async ({ page }) => {
+  await page.goto(`${service.origin}/login`)
+  await signIn(page, 'demo', demoPassword)
+  await expect(page).toHaveURL(/\/workbench$/)
+  // From a screen that keeps loading its data while the sign-out happens.
+  await page.goto(`${service.origin}/accounts`)
+  await expect(page.getByRole('table')).toBeVisible()
+  await page.getByRole('button', { name: '用户菜单' }).click()
+  await page.getByRole('menuitem', { name: '退出登录' }).click()
+  await expect(page).toHaveURL(/\/login$/)
+  await expect(page.getByRole('button', { name: '登录', exact: true })).toBeVisible()
+  // Neither the expiry notice nor a toast saying so, at any moment of the next two seconds.
+  for (let look = 0; look < 10; look += 1) {
+    expect(await page.getByText('登录已失效，请重新登录').count()).toBe(0)
+    await page.waitForTimeout(200)
+  }
+})
+
 test('the super administrator replaces the initial credentials on first sign-in', async ({
   page,
 }) => {

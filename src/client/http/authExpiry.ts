@@ -21,12 +21,26 @@ export function isSessionPath(path: string): boolean {
   return !bare.startsWith('/auth/') || SESSION_AUTH_PATHS.has(bare)
 }
 
+// From a deliberate sign-out until the next sign-in a 401 is expected, not an expiry: calls of
+// screens still on their way out must not turn the sign-out into "登录已失效".
+let signedOut = false
+
+/** Marks a deliberate sign-out (true) or a new sign-in (false). */
+export function setSignedOut(value: boolean): void {
+  signedOut = value
+}
+
+/** Whether a 401 now is the expected answer to a call left over from a sign-out. */
+export function isLeftOverFromSignOut(status: number): boolean {
+  return signedOut && status === 401
+}
+
 export function shouldRaiseAuthExpired(
   status: number,
   path: string,
   suppressAuthExpired: boolean | undefined,
 ): boolean {
-  return status === 401 && !suppressAuthExpired && isSessionPath(path)
+  return status === 401 && !suppressAuthExpired && !signedOut && isSessionPath(path)
 }
 
 export function dispatchAuthExpired(target: EventTarget = window): void {

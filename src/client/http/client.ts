@@ -1,6 +1,6 @@
 import { valueText } from '@/ui/valueText'
 import { apiErrorFromAnswer, connectionError, toApiError, type ApiError } from './ApiError'
-import { dispatchAuthExpired, shouldRaiseAuthExpired } from './authExpiry'
+import { dispatchAuthExpired, isLeftOverFromSignOut, shouldRaiseAuthExpired } from './authExpiry'
 import { callerHandlesFailure, showErrorToast as defaultShowErrorToast } from './errorToast'
 import { encodeQuery } from './query'
 import {
@@ -145,7 +145,7 @@ export function createHttpClient(config: HttpClientConfig = {}): HttpClient {
 
   function reportFailure(failure: unknown, options: SendOptions): ApiError {
     const error = toApiError(failure)
-    const ignoreToast = callerHandlesFailure(error, options)
+    const ignoreToast = callerHandlesFailure(error, options) || isLeftOverFromSignOut(error.status)
     if (shouldRaiseAuthExpired(error.status, options.path, options.suppressAuthExpired)) {
       dispatchAuthExpired()
     }

@@ -9,7 +9,7 @@ export {
   DEFAULT_ERROR_MESSAGE,
   HTTP_ERROR,
 } from './ApiError'
-export { AUTH_EXPIRED_EVENT } from './authExpiry'
+export { AUTH_EXPIRED_EVENT, setSignedOut } from './authExpiry'
 export { API_BASE, DEFAULT_TIMEOUT_MS, createHttpClient, http } from './client'
 export type { HttpClient, HttpClientConfig } from './client'
 export { errorDisplayText, GENERIC_ERROR_TEXT } from './displayText'

@@ -1,6 +1,7 @@
-import { ApiError, http, reportCallFailure, type RequestOptions } from '@/client/http'
+import { ApiError, http, reportCallFailure, setSignedOut, type RequestOptions } from '@/client/http'
 import { sealedPost } from '@/client/jwe'
 import { isDesktopShell } from '@/app/shell'
+import { notify } from '@/ui/toast'
 import type { Identity, Workspace } from './identity'
 import { parseIdentity } from './identityRecord'
 
@@ -77,7 +78,13 @@ export async function switchWorkspace(tenantId: string): Promise<void> {
 }
 
 export async function logout(): Promise<void> {
-  await http.post('/auth/logout')
+  setSignedOut(true)
+  try {
+    await http.post('/auth/logout')
+  } catch (error) {
+    setSignedOut(false) // still signed in
+    throw error
+  }
 }
 
 /** Whether the service answers at all (the answer itself means nothing). */
@@ -98,6 +105,13 @@ export async function login(request: SignInRequest): Promise<void> {
     username: request.username,
     client: clientKind(),
   })
+  signedIn()
+}
+
+/** A new session has begun: a 401 means an expiry again, and earlier failures are over. */
+function signedIn(): void {
+  setSignedOut(false)
+  notify.dismiss()
 }
 
 export async function changeInitialCredentials(username: string, password: string): Promise<void> {
@@ -120,4 +134,5 @@ export async function register(request: RegistrationRequest): Promise<void> {
     phone: request.phone,
     username: request.username,
   })
+  signedIn() // the new company's administrator is signed in
 }
