@@ -4,7 +4,11 @@ import userEvent from '@testing-library/user-event'
 import { fakeService } from '@/test/service'
 import { renderRoute } from '@/test/app'
 
-vi.mock('@/ui/toast', () => ({ notify: { error: vi.fn(), success: vi.fn() } }))
+vi.mock('@/ui/toast', () => ({
+  notify: { error: vi.fn(), success: vi.fn(), dismiss: vi.fn() },
+}))
+// The credentials change is under test, not the screen it leads to.
+vi.mock('@/inventory/list/AccountsView.vue', () => import('@/frame/PagePlaceholderView.vue'))
 
 const initial = { username: 'admin', isAdmin: true, roles: [], workspace: 'tenant' }
 

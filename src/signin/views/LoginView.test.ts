@@ -6,7 +6,7 @@ import { fakeService } from '@/test/service'
 import { installShell } from '@/test/shell'
 import { renderRoute } from '@/test/app'
 
-const toast = vi.hoisted(() => ({ error: vi.fn(), success: vi.fn() }))
+const toast = vi.hoisted(() => ({ error: vi.fn(), success: vi.fn(), dismiss: vi.fn() }))
 vi.mock('@/ui/toast', () => ({ notify: toast }))
 // Signing in is under test, not the screen it leads to.
 vi.mock('@/inventory/list/AccountsView.vue', () => import('@/frame/PagePlaceholderView.vue'))
@@ -126,6 +126,8 @@ describe('sign-in screen', () => {
       { password: 'pass-1234', rememberAccount: true, username: 'alice', client },
     ])
     expect(storedNames()).toEqual(['alice', 'old'])
+    // The toasts of earlier failures end with the sign-in.
+    expect(toast.dismiss).toHaveBeenCalled()
   })
 
   it('goes to the workspace choice for a user who must choose, passing the redirect on', async () => {

@@ -4,7 +4,7 @@ import userEvent from '@testing-library/user-event'
 import { fakeService } from '@/test/service'
 import { renderRoute } from '@/test/app'
 
-const toast = vi.hoisted(() => ({ error: vi.fn(), success: vi.fn() }))
+const toast = vi.hoisted(() => ({ error: vi.fn(), success: vi.fn(), dismiss: vi.fn() }))
 vi.mock('@/ui/toast', () => ({ notify: toast }))
 
 const profile = { name: '星河平台', phone: '400-100', registrationOpen: true }
