@@ -171,7 +171,7 @@ int measure(const std::map<std::string, std::string>& values) {
   for (int i = -5; i < count; ++i) {
     const auto start = Clock::now();
     const auto result = client.Get(path, headers);
-    const auto ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    const auto ms = millisSince(start);
     if (!result || result->status != 200) {
       std::cerr << "request failed: " << (result ? result->body : "no answer") << "\n";
       return 1;
@@ -179,13 +179,10 @@ int measure(const std::map<std::string, std::string>& values) {
     if (i >= 0) times.push_back(ms);
     if (i == -5) total = json::parse(result->body).value("total", std::int64_t{-1});
   }
-  std::sort(times.begin(), times.end());
-  const auto at = [&](double share) {
-    return times[std::min(times.size() - 1, static_cast<std::size_t>(share * times.size()))];
-  };
   // One row of the benchmark's table: p50 | p95 | slowest | matching accounts | requests.
-  std::printf("| %8.1f | %8.1f | %8.1f | %9lld | %4d |\n", at(0.50), at(0.95), times.back(),
-              static_cast<long long>(total), count);
+  std::printf("| %8.1f | %8.1f | %8.1f | %9lld | %4d |\n", percentile(times, 0.50),
+              percentile(times, 0.95), percentile(times, 1.0), static_cast<long long>(total),
+              count);
   return 0;
 }
 
