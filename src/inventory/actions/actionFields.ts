@@ -48,6 +48,16 @@ export function actionTexts(action: string): { title: string; description: strin
   return { title: info.title, description: info.effect ?? ACTION_FALLBACK_EFFECT }
 }
 
+/** The notice shown when an action on one account succeeded. */
+export const ACTION_DONE: Readonly<Record<ReasonAction, string>> = {
+  'mark-problem': '已标记为问题号',
+  restore: '已恢复正常',
+  void: '已作废账号',
+  'void-restore': '已恢复，账号为正常、待上架',
+  'recovery-complete': '已完成回收',
+  'recovery-return': '已退还号主',
+}
+
 /** The request body from the collected values: the reason trimmed, when the action has one. */
 export function actionBody(action: ReasonAction, values: Record<string, unknown>) {
   if (action === 'recovery-complete') return {}
