@@ -144,8 +144,12 @@ test('pages through the inventory', async ({ page }) => {
   await expect(rowOf(page, second.answer.items[0].number)).toBeVisible()
 })
 
-test('marks an account as a problem and restores it', async ({ page }) => {
-  const first = await openInventory(page)
+test('a warehouse clerk marks a problem, finds the account in 库存管理 and restores it', async ({
+  page,
+}) => {
+  // demo.warehouse may mark and restore problems but cannot open 回收管理.
+  const first = await openInventory(page, 'demo.warehouse')
+  await expect(page.getByRole('tab', { name: '回收管理' })).toHaveCount(0)
   const target = first.items.find((row) => row.accountStatus === '正常')!
   await rowOf(page, target.number).getByRole('button', { name: '更多操作' }).click()
   await page.getByRole('menuitem', { name: '标记问题号' }).click()
@@ -158,24 +162,38 @@ test('marks an account as a problem and restores it', async ({ page }) => {
     dialog.getByRole('button', { name: '标记问题号' }).click(),
   )
   await expect(dialog).toBeHidden()
-  // The manage tab lists 待上架 and 已上架 only: the problem account now shows on the recovery tab.
-  expect(reloaded.answer.items.map((row) => row.id)).not.toContain(target.id)
+  await expect(page.getByText('已标记为问题号')).toBeVisible()
+  // The account keeps its place in 库存管理, now with its health shown.
+  expect(reloaded.answer.items.find((row) => row.id === target.id)?.accountStatus).toBe('问题号')
+  await expect(rowOf(page, target.number)).toContainText('问题号')
 
-  // A link carrying filters opens the tab with them.
-  await listAfter(
+  // Its number finds it there, and 账号状态 narrows to it.
+  const search = page.getByRole('combobox', { name: '筛选账号' })
+  const found = await listAfter(
     page,
-    () => page.goto(`${service.origin}/accounts?tab=recovery&q=${target.number}`),
-    (query) => query.get('q') === target.number && query.get('view') === 'recovery',
+    async () => {
+      await search.fill(target.number)
+      await page.getByRole('option', { name: new RegExp(`含「${target.number}」`) }).click()
+    },
+    (query) => query.get('q') === target.number,
   )
+  expect(found.answer.items.map((row) => row.id)).toEqual([target.id])
+
   const row = rowOf(page, target.number)
-  await expect(row).toContainText('问题号')
   await row.getByRole('button', { name: '恢复正常' }).click()
   const restore = page.getByRole('dialog', { name: '恢复正常' })
   await restore.getByRole('textbox', { name: '操作原因' }).fill('已找回')
   const after = await listAfter(page, () =>
     restore.getByRole('button', { name: '恢复正常' }).click(),
   )
+  await expect(page.getByText('已恢复正常')).toBeVisible()
   expect(after.answer.items.find((entry) => entry.id === target.id)?.accountStatus).toBe('正常')
+})
+
+test('a seller without batch changes still sees how many rows are ticked', async ({ page }) => {
+  const first = await openInventory(page, 'demo.sales')
+  await rowOf(page, first.items[0].number).getByRole('checkbox').check()
+  await expect(page.getByText('已选 1 条')).toBeVisible()
 })
 
 test('a batch action reports each account', async ({ page }) => {
