@@ -35,6 +35,8 @@ export interface FormField {
   /** Section title; " / " splits it into a parent and a name. */
   section?: string
   required?: boolean
+  /** What a missing required value says; "请填写{label}" when not given. */
+  requiredMessage?: string
   requiredOnIntake?: boolean
   requiredOnListing?: boolean
   options?: FormFieldOption[]

@@ -49,10 +49,16 @@ export function useFormState(source: FormStateSource) {
       for (const name of reset) next[name] = copyFormValues(values[name])
       startValues.value = next
     }
-    const names = new Set(fields.map((field) => field.name))
-    errors.value = Object.fromEntries(
-      Object.entries(errors.value).filter(([name]) => names.has(name)),
-    )
+    // Shown errors are checked again against the new fields: a rule that was lifted
+    // (a field no longer required) takes its message away, a gone field its error.
+    const next: Record<string, string> = {}
+    for (const name of Object.keys(errors.value)) {
+      const field = fields.find((candidate) => candidate.name === name)
+      const error =
+        field && validateField(field, values[name], source.previewPhase(), startOf(field))
+      if (error) next[name] = error
+    }
+    errors.value = next
   })
 
   const fieldByName = (name: string) => source.fields().find((field) => field.name === name)

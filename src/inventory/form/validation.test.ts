@@ -11,6 +11,12 @@ describe('validateField', () => {
     ['no-choice required select', { type: 'select', required: true }, NO_CHOICE, '请填写名称'],
     ['empty required list', { type: 'checkbox_group', required: true }, [], '请填写名称'],
     ['null required image', { type: 'image', required: true }, null, '请填写名称'],
+    [
+      'empty list with its own message',
+      { type: 'multi_select', required: true, requiredMessage: '请选择账号标签' },
+      [],
+      '请选择账号标签',
+    ],
     ['required switch set to false', { type: 'switch', required: true }, false, undefined],
     ['required number 0', { type: 'number', required: true }, 0, undefined],
     ['text under minLength', { minLength: 3 }, 'ab', '请输入符合长度要求的内容'],

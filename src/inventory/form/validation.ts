@@ -55,7 +55,7 @@ export function validateField(
   const byPhase = phaseRequires(field, phase)
   if (isEmptyValue(value)) {
     if (byPhase) return PHASE_REQUIRED_MESSAGE
-    if (field.required) return requiredMessage(field.label)
+    if (field.required) return field.requiredMessage ?? requiredMessage(field.label)
     return undefined
   }
   // Old data that breaks a rule tightened later never blocks a save.

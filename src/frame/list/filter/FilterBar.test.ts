@@ -59,12 +59,15 @@ describe('filter bar', () => {
 })
 
 describe('filter editors', () => {
-  const mountEditor = (key: string, state: Record<string, unknown> = {}) => {
+  const mountEditor = (key: string, state: Record<string, unknown> = {}, attached = false) => {
     const model = createFilterModel(schemas)
     Object.assign(model.state, state)
     const change = vi.spyOn(model.filterSchames, 'change')
     const item = (model.filterSchames.items as FilterItem[]).find((i) => i.key === key)!
-    const wrapper = mount(FilterBarEditor, { props: { schames: model.filterSchames, item } })
+    const wrapper = mount(FilterBarEditor, {
+      props: { schames: model.filterSchames, item },
+      ...(attached && { attachTo: document.body }),
+    })
     return { wrapper, model, change }
   }
 
@@ -75,17 +78,28 @@ describe('filter editors', () => {
     expect(change).not.toHaveBeenCalled()
   })
 
-  it('a number range out of bounds shows the message and stores nothing', async () => {
-    const { wrapper, model } = mountEditor('min,max')
-    const [start, end] = wrapper.findAll('input')
-    await start!.setValue('-1')
-    await end!.setValue('5')
-    await wrapper.get('form').trigger('submit')
-    expect(wrapper.get('[role="alert"]').text()).toBe('请输入 0 ~ +∞ 之间的数字')
-    expect(model.state).toEqual({})
-    await start!.setValue('')
-    await wrapper.get('form').trigger('submit')
-    expect(model.state).toEqual({ max: 5 })
-    expect(wrapper.emitted('done')).toHaveLength(1)
-  })
+  it.each([
+    ['-1', '5'],
+    ['', '-0.5'],
+    ['abc', ''],
+  ])(
+    'a number range with %j ~ %j shows the message and stores nothing',
+    async (startText, endText) => {
+      const { wrapper, model, change } = mountEditor('min,max', {}, true)
+      const [start, end] = wrapper.findAll('input')
+      await start!.setValue(startText)
+      await end!.setValue(endText)
+      // Submitted as a person does, through the button: no browser check stands in the way.
+      await wrapper.get('button[type="submit"]').trigger('click')
+      expect(wrapper.get('[role="alert"]').text()).toBe('请输入 0 ~ +∞ 之间的数字')
+      expect(model.state).toEqual({})
+      expect(change).not.toHaveBeenCalled()
+      await start!.setValue('')
+      await end!.setValue('5')
+      await wrapper.get('button[type="submit"]').trigger('click')
+      expect(model.state).toEqual({ max: 5 })
+      expect(wrapper.emitted('done')).toHaveLength(1)
+      wrapper.unmount()
+    },
+  )
 })

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
-import { nextTick, ref } from 'vue'
+import { nextTick, reactive, ref } from 'vue'
 import { checkNumberRange, displayText, itemLabel, pickedPath } from './display'
 import { createFilterModel } from './filterModel'
 import type { CascaderNode, FilterItem, FilterSchema } from './types'
@@ -117,6 +117,119 @@ describe('filter model', () => {
     await nextTick()
     await vi.advanceTimersByTimeAsync(0)
     expect(item.options).toEqual([{ label: '乙', value: 2 }])
+  })
+
+  describe('options that follow their source', () => {
+    const servers: Record<string, { label: string; value: string }[]> = {
+      ys: [
+        { label: '天空岛', value: 'sky' },
+        { label: '世界树', value: 'tree' },
+      ],
+      wz: [
+        { label: 'QQ区', value: 'qq' },
+        { label: '微信区', value: 'wx' },
+      ],
+      none: [],
+    }
+    const game: FilterSchema = {
+      type: 'select',
+      field: 'gameId',
+      label: '游戏',
+      options: [
+        { label: '原神', value: 'ys' },
+        { label: '王者荣耀', value: 'wz' },
+      ],
+    }
+
+    // A screen that computes the list itself, and one that hands over a loader.
+    const listed = (model: () => { state: Record<string, unknown> }): FilterSchema[] => [
+      game,
+      {
+        type: 'select',
+        field: 'serverId',
+        label: '区服',
+        dependsOn: 'gameId',
+        options: servers[String(model().state.gameId ?? 'none')],
+      },
+    ]
+    const loaded = (model: () => { state: Record<string, unknown> }): FilterSchema[] => [
+      game,
+      {
+        type: 'select',
+        field: 'serverId',
+        label: '区服',
+        dependsOn: 'gameId',
+        // The game is read after the wait, where no observer sees it.
+        options: async () => {
+          await Promise.resolve()
+          return servers[String(model().state.gameId ?? 'none')]
+        },
+      },
+    ]
+
+    it.each([
+      ['a list computed with the definitions', listed],
+      ['a loader that reads the game late', loaded],
+    ])('%s switches with the game at once', async (_, build) => {
+      const state = reactive<Record<string, unknown>>({ gameId: 'ys' })
+      const model = createFilterModel(() => build(() => ({ state })), { state })
+      const [gameItem] = model.filterSchames.items
+      const labels = () => find(model.filterSchames.items, 'serverId').options.map((o) => o.label)
+      await vi.advanceTimersByTimeAsync(0)
+      expect(labels()).toEqual(['天空岛', '世界树'])
+      state.gameId = 'wz'
+      model.filterSchames.change(gameItem)
+      await vi.advanceTimersByTimeAsync(0)
+      expect(labels()).toEqual(['QQ区', '微信区'])
+    })
+
+    it('drops a chosen value that the new options no longer hold, as a change', async () => {
+      const state = reactive<Record<string, unknown>>({ gameId: 'ys', serverId: 'sky' })
+      const onSearch = vi.fn()
+      const model = createFilterModel(() => listed(() => ({ state })), { state, onSearch })
+      const onChange = vi.fn()
+      model.onChange(onChange)
+      await vi.advanceTimersByTimeAsync(0)
+      expect(state.serverId).toBe('sky')
+
+      // The game changes from outside (a stored set applied), not through the game item.
+      state.gameId = 'wz'
+      await nextTick()
+      expect(state.serverId).toBeUndefined()
+      expect(onChange).toHaveBeenCalledExactlyOnceWith(
+        expect.objectContaining({ values: { gameId: 'wz' } }),
+      )
+      await vi.advanceTimersByTimeAsync(300)
+      expect(onSearch).toHaveBeenCalledExactlyOnceWith({ gameId: 'wz' })
+
+      // A value that the new options hold stays, and so does one whose options are not there yet.
+      Object.assign(state, { gameId: 'ys', serverId: 'tree' })
+      await nextTick()
+      Object.assign(state, { gameId: 'none', serverId: 'tree' })
+      await nextTick()
+      expect(state.serverId).toBe('tree')
+      expect(onChange).toHaveBeenCalledOnce()
+    })
+
+    it('keeps the entries of a multiple choice that remain, and values stored as texts', async () => {
+      const levels = ref([1, 2, 3])
+      const state = reactive<Record<string, unknown>>({ level: ['1', '3'], flag: 'true' })
+      createFilterModel(
+        () => [
+          {
+            type: 'select',
+            field: 'level',
+            multiple: true,
+            options: levels.value.map((value) => ({ label: `Lv.${value}`, value })),
+          },
+          { type: 'radio', field: 'flag', options: () => [{ label: '是', value: true }] },
+        ],
+        { state },
+      )
+      levels.value = [1, 2]
+      await nextTick()
+      expect(state).toEqual({ level: ['1'], flag: 'true' })
+    })
   })
 
   it('keeps the old options and shows the toast when loading fails', async () => {

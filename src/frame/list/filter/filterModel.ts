@@ -6,11 +6,20 @@ import {
   onScopeDispose,
   reactive,
   shallowRef,
+  watch,
   watchEffect,
 } from 'vue'
 import { showErrorToast } from '@/client/http'
 import { itemFields, itemLabel } from './display'
-import { deepCopy, fillMissing, getPath, isEmptyValue, sameValue, setPath } from './statePaths'
+import {
+  deepCopy,
+  fillMissing,
+  getPath,
+  isEmptyValue,
+  sameChoice,
+  sameValue,
+  setPath,
+} from './statePaths'
 import type { FilterItem, FilterOption, FilterSchema, FilterState } from './types'
 
 /** Edits within this time reach the search subscribers once. */
@@ -64,20 +73,32 @@ export function createFilterModel(
   const latestSchema = new Map<string, FilterSchema>()
   const items = shallowRef<FilterItem[]>([])
 
-  function startLoading(item: FilterItem): void {
-    const source = latestSchema.get(item.key)?.options
-    if (item.schema.type !== 'select' && item.schema.type !== 'radio') return
-    if (Array.isArray(source)) {
-      item.options = source
+  const isChoice = (schema: FilterSchema) => schema.type === 'select' || schema.type === 'radio'
+  // The running loader of each item whose options come from a function.
+  const loaders = new Map<string, () => void>()
+
+  /**
+   * Keeps the options of a choice item in step with its definition: a list is taken
+   * as it is (on every rebuild, so options computed from other data follow at once);
+   * a function runs under an observer that calls it again whenever the data it reads
+   * changes, or the value of the field it depends on.
+   */
+  function followOptions(item: FilterItem, schema: FilterSchema): void {
+    const source = schema.options
+    if (!isChoice(schema) || typeof source !== 'function') {
+      loaders.get(item.key)?.()
+      loaders.delete(item.key)
+      if (isChoice(schema) && Array.isArray(source)) item.options = source as FilterOption[]
       return
     }
-    if (typeof source !== 'function') return
+    if (loaders.has(item.key)) return
     let generation = 0
-    // Re-runs when reactive data read by the option function changes.
-    scope.run(() =>
+    const stop = scope.run(() =>
       watchEffect(() => {
         const current = ++generation
         const schema = latestSchema.get(item.key)!
+        if (schema.dependsOn) getPath(state, schema.dependsOn)
+        if (typeof schema.options !== 'function') return
         const load = schema.options as () => FilterOption[] | Promise<FilterOption[]>
         const prepare = (list: FilterOption[]) => (schema.after ? schema.after(list) : list)
         let result: FilterOption[] | Promise<FilterOption[]>
@@ -104,6 +125,27 @@ export function createFilterModel(
           })
       }),
     )
+    if (stop) loaders.set(item.key, stop)
+  }
+
+  /**
+   * Drops chosen values that the item's new options no longer hold, as a change of
+   * the item (its dependents go too and the search follows). An empty list says
+   * nothing yet (its source may still be on its way), so it drops nothing.
+   */
+  function dropStaleChoice(item: FilterItem): void {
+    if (!isChoice(item.schema) || item.loading || item.options.length === 0) return
+    const [field] = item.fields
+    const value = getPath(state, field)
+    if (isEmptyValue(value)) return
+    const offered = (v: unknown) => item.options.some((option) => sameChoice(option.value, v))
+    if (Array.isArray(value)) {
+      const kept = value.filter(offered)
+      if (kept.length === value.length) return
+      setPath(state, field, kept)
+    } else if (offered(value)) return
+    else setPath(state, field, undefined)
+    change(item)
   }
 
   scope.run(() =>
@@ -117,6 +159,7 @@ export function createFilterModel(
         if (known) {
           known.schema = schema
           known.label = itemLabel(schema, fields)
+          followOptions(known, schema)
           return known
         }
         const item = reactive<FilterItem>({
@@ -128,7 +171,13 @@ export function createFilterModel(
           schema,
         })
         cache.set(key, item)
-        startLoading(item)
+        followOptions(item, schema)
+        scope.run(() =>
+          watch(
+            () => [item.options, item.loading],
+            () => dropStaleChoice(item),
+          ),
+        )
         return item
       })
     }),

@@ -61,3 +61,11 @@ export function sameValue(a: unknown, b: unknown): boolean {
   if (isEmptyValue(a) && isEmptyValue(b)) return true
   return JSON.stringify(a) === JSON.stringify(b)
 }
+
+/**
+ * Whether a stored value picks an option: values kept as texts (stored filters,
+ * query parameters) still pick the number or flag they spell.
+ */
+export function sameChoice(optionValue: unknown, value: unknown): boolean {
+  return sameValue(optionValue, value) || String(optionValue) === String(value)
+}
