@@ -1,6 +1,9 @@
 #include "demo/demo_accounts.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <iterator>
 #include <map>
 #include <vector>
 
@@ -225,6 +228,71 @@ void setState(game_accounts::GameAccount& account, int n) {
     account.recoveryStatus = "已完成";
     account.recoverySettleStatus = settled[static_cast<std::size_t>(n) % settled.size()];
   }
+  // Nothing is owed, and so nothing settled, while the cost price is missing.
+  if (!account.costPrice) account.recoverySettleStatus = "待结算";
+}
+
+// `at` hours after `from`, but not after `now`.
+std::string hoursAfter(TimePoint from, int hours, TimePoint now) {
+  return formatUtc(std::min(from + std::chrono::hours(hours), now));
+}
+
+// The payments to the seller that the settle status says were made: none while pending, about
+// half when partly settled, the whole cost when settled, and 20 yuan beyond it when over-settled.
+void addSettlements(store::GameAccountStore& store, const game_accounts::GameAccount& account,
+                    const DemoRecoverer& recorder, TimePoint created, TimePoint now) {
+  if (!account.costPrice) return;
+  const auto cost = *account.costPrice;
+  std::vector<std::pair<std::int64_t, const char*>> payments;
+  const auto& status = account.recoverySettleStatus;
+  if (status == "部分结算") {
+    payments = {{cost / 2, "先付一半"}};
+  } else if (status == "已结算") {
+    payments = {{cost / 2, "先付一半"}, {cost - cost / 2, "付清尾款"}};
+  } else if (status == "超额结算") {
+    payments = {{cost, "全款"}, {2000, "多付红包"}};
+  }
+  int hour = 1;
+  for (const auto& [amount, notes] : payments) {
+    store.insertSettlement(account.id, {newId(), amount, recorder.id, recorder.name,
+                                        hoursAfter(created, hour++, now), notes});
+  }
+}
+
+struct DemoPlatform {
+  const char* code;
+  const char* name;
+  const char* orderPrefix;
+};
+constexpr DemoPlatform kPlatforms[] = {{"pangxie", "螃蟹", "PX"}, {"panzhi", "盼之", "PZ"}};
+
+// The sale of an account that is being sold or was sold: on sale the platform's order is not
+// confirmed yet (no order number, no price); sold ones have both, a sale price a little under
+// the asking price, and every third sold one a refund to the buyer.
+void addSale(store::GameAccountStore& store, const game_accounts::GameAccount& account, int n,
+             TimePoint created, TimePoint now) {
+  using game_accounts::SaleStatus;
+  if (account.status != SaleStatus::Selling && account.status != SaleStatus::Sold &&
+      account.status != SaleStatus::AfterSale) {
+    return;
+  }
+  const auto& platform = kPlatforms[static_cast<std::size_t>(n / 10) % std::size(kPlatforms)];
+  game_accounts::AccountSale sale;
+  sale.id = newId();
+  sale.channelId = platform.code;
+  sale.channelName = platform.name;
+  sale.soldAt = hoursAfter(created, 2, now);
+  sale.createdAt = *sale.soldAt;
+  if (account.status != SaleStatus::Selling) {
+    sale.orderNo = std::string(platform.orderPrefix) + std::to_string(2026120000000 + n);
+    sale.salePrice = account.sellingPrice.value_or(0) * 95 / 100;
+    sale.completedAt = hoursAfter(created, 3, now);
+    if (account.status == SaleStatus::Sold && (n / 10) % 3 == 0) {
+      sale.refunds.push_back({*sale.salePrice / 10, "少量皮肤与描述不符，部分退款", false,
+                              hoursAfter(created, 4, now)});
+    }
+  }
+  store.insertSale(account.id, sale);
 }
 
 const std::vector<const char*> kNotes = {"号主急出，可小刀", "已核对实名信息", "皮肤截图待补",
@@ -233,8 +301,9 @@ const std::vector<const char*> kNotes = {"号主急出，可小刀", "已核对�
 }  // namespace
 
 void addDemoAccounts(store::Connection& connection, const std::string& tenantId,
-                     const std::string& adminId, const std::string& recoveryId,
+                     const std::string& adminId, const DemoRecoverer& recoverer,
                      const crypto::SecretBox& secrets, const std::string& now) {
+  const auto& recoveryId = recoverer.id;
   store::CatalogStore catalog(connection);
   std::vector<Designed> games;
   for (const auto& game : catalog.games({})) {
@@ -285,7 +354,14 @@ void addDemoAccounts(store::Connection& connection, const std::string& tenantId,
     if (n % 13 != 0) account.acquiredAt = createdAt;
     account.stockedAt = createdAt;
     account.createdAt = account.updatedAt = createdAt;
+    const auto created = start - std::chrono::hours(kAccountCount - n);
+    if (account.costPrice &&
+        (account.recoverySettleStatus == "已结算" || account.recoverySettleStatus == "超额结算")) {
+      account.recoveryPaidAt = hoursAfter(created, 2, start);  // the last payment below
+    }
     store.insert(account);
+    addSettlements(store, account, recoverer, created, start);
+    addSale(store, account, n, created, start);
   }
 }
 

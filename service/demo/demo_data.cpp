@@ -87,7 +87,8 @@ DemoOutcome ensureDemoData(store::Database& database, const auth::PasswordHasher
     if (demoUser.platform) memberships.addPlatformMember(user.id, operatorRole.id, now);
   }
   addDemoLookups(*connection, tenant.id, now);
-  addDemoAccounts(*connection, tenant.id, accounts[0].id, accounts[1].id, secrets, now);
+  addDemoAccounts(*connection, tenant.id, accounts[0].id, {accounts[1].id, accounts[1].displayName},
+                  secrets, now);
   settings.set(store::PlatformSettingsStore::kDemoCreated, true, now);
   transaction.commit();
 

@@ -1,5 +1,6 @@
 #include "game_accounts/account.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <utility>
@@ -48,6 +49,55 @@ json money(const std::optional<std::int64_t>& cents) {
 
 json optionalText(const std::optional<std::string>& text) {
   return text ? json(*text) : json(nullptr);
+}
+
+// The recovery order: owed to the seller is the cost price (unknown while it is missing), paid
+// is what the settlements add up to.
+json recoveryOrderJson(const GameAccount& account) {
+  std::int64_t paid = 0;
+  json settlements = json::array();
+  for (const auto& settlement : account.settlements) {
+    paid += settlement.amount;
+    settlements.push_back({{"id", settlement.id},
+                           {"amount", formatMoney(settlement.amount)},
+                           {"by", settlement.by},
+                           {"byName", settlement.byName},
+                           {"at", settlement.at},
+                           {"notes", settlement.notes}});
+  }
+  const auto& payable = account.costPrice;
+  return {{"payableAmount", money(payable)},
+          {"paidAmount", formatMoney(paid)},
+          {"unsettledAmount",
+           payable ? json(formatMoney(std::max<std::int64_t>(0, *payable - paid))) : json(nullptr)},
+          {"settlements", std::move(settlements)}};
+}
+
+// The current sale; its profit (the sale price less refunds and the cost price) only for a
+// reader who sees the cost.
+json saleJson(const AccountSale& sale, const GameAccount& account, const Visibility& visibility) {
+  const auto refunded = sale.refunded();
+  json refunds = json::array();
+  for (const auto& refund : sale.refunds) {
+    refunds.push_back({{"amount", formatMoney(refund.amount)},
+                       {"reason", refund.reason},
+                       {"returned", refund.returned},
+                       {"refundedAt", refund.refundedAt}});
+  }
+  json record = {{"salePrice", money(sale.salePrice)},
+                 {"orderNo", sale.orderNo},
+                 {"channelId", sale.channelId},
+                 {"channelName", sale.channelName},
+                 {"refundedAmount", refunded != 0 ? json(formatMoney(refunded)) : json(nullptr)},
+                 {"refunds", std::move(refunds)},
+                 {"soldAt", optionalText(sale.soldAt)},
+                 {"completedAt", optionalText(sale.completedAt)}};
+  if (visibility.cost) {
+    record["profit"] = sale.salePrice && account.costPrice
+                           ? json(formatMoney(*sale.salePrice - refunded - *account.costPrice))
+                           : json(nullptr);
+  }
+  return record;
 }
 
 constexpr int kRebindCooldownDays = 31;
@@ -103,6 +153,24 @@ const std::vector<std::string_view>& shelfStateTexts() {
   return texts;
 }
 
+const std::vector<SaleStatus>& stockSaleStatuses() {
+  static const std::vector<SaleStatus> statuses{SaleStatus::Unlisted, SaleStatus::Listed,
+                                                SaleStatus::Selling};
+  return statuses;
+}
+
+bool inValidStock(SaleStatus status, Health health) {
+  const auto& stock = stockSaleStatuses();
+  return health != kOutOfStockHealth &&
+         std::find(stock.begin(), stock.end(), status) != stock.end();
+}
+
+std::int64_t AccountSale::refunded() const {
+  std::int64_t sum = 0;
+  for (const auto& refund : refunds) sum += refund.amount;
+  return sum;
+}
+
 std::int64_t rebindCooldownDays(std::string_view rebindAt, std::string_view today) {
   const auto from = parseDay(rebindAt.substr(0, 10));
   const auto now = parseDay(today.substr(0, 10));
@@ -151,9 +219,9 @@ json toSummaryJson(const GameAccount& account, const Visibility& visibility, Day
       {"mergedInto", account.mergedInto},
       {"recoveryStatus", account.recoveryStatus},
       {"recoverySettleStatus", account.recoverySettleStatus},
-      {"recoveryOrder", nullptr},
+      {"recoveryOrder", visibility.cost ? recoveryOrderJson(account) : json(nullptr)},
       {"saleListingId", ""},
-      {"sale", nullptr},
+      {"sale", account.sale ? saleJson(*account.sale, account, visibility) : json(nullptr)},
       {"afterSaleOrder", nullptr},
       {"pendingDelistChannelIds", json::array()},
       {"scheduledListing", nullptr},

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -26,13 +27,59 @@ std::string_view healthText(Health health);  // "正常" …
 std::optional<Health> healthFromCode(std::string_view code);
 std::optional<Health> healthFromText(std::string_view text);
 
-// The one status of the inventory filter: the health when it is not "正常", else the sale
-// status. `shelfStateFromText` maps the seven texts ("待上架" … "作废号") to their codes.
+// The real-name verification states, in their fixed order.
+inline constexpr std::array<std::string_view, 3> kRealNameStatuses{"可二次", "不可二次", "包人脸"};
+
+// The two axes in one code (the store keeps it beside them): the health when it is not "正常",
+// else the sale status. `shelfStateFromText` maps the seven texts of the status row ("待上架" …
+// "作废号") to their codes.
 std::string_view shelfStateCode(SaleStatus status, Health health);
 std::optional<std::string_view> shelfStateFromText(std::string_view text);
 std::string_view shelfStateText(std::string_view code);
 // The seven status texts in their fixed order.
 const std::vector<std::string_view>& shelfStateTexts();
+
+// The valid stock of the inventory figures (cost and price sums, stock age, expected profit):
+// accounts not sold, not in an after-sale and not voided, that is, sale status "待上架",
+// "已上架" or "出售中" and health other than "作废号". The store's queries are built from these
+// two lists, so that the rule lives here alone.
+const std::vector<SaleStatus>& stockSaleStatuses();
+inline constexpr Health kOutOfStockHealth = Health::Void;
+bool inValidStock(SaleStatus status, Health health);
+
+// A payment to the seller of an account, recorded against its recovery order. `by` is the
+// user who recorded it, or "system" for an automatic entry.
+struct RecoverySettlement {
+  std::string id;
+  std::int64_t amount = 0;  // cents
+  std::string by;
+  std::string byName;
+  std::string at;
+  std::string notes;
+};
+
+struct SaleRefund {
+  std::int64_t amount = 0;  // cents
+  std::string reason;
+  bool returned = false;  // the account came back with the refund
+  std::string refundedAt;
+};
+
+// The sale of an account on a trading platform; an account has at most one that was not
+// cancelled, its current sale.
+struct AccountSale {
+  std::string id;
+  std::string channelId;    // the platform's code
+  std::string channelName;  // as shown when sold
+  std::string orderNo;
+  std::optional<std::int64_t> salePrice;  // none: only the platform's list price is known
+  std::vector<SaleRefund> refunds;
+  std::optional<std::string> soldAt;       // went "出售中"
+  std::optional<std::string> completedAt;  // went "已售出"
+  std::string createdAt;
+
+  std::int64_t refunded() const;
+};
 
 struct GameAccount {
   std::string id;
@@ -82,6 +129,11 @@ struct GameAccount {
   std::string gameName;
   std::string accountTypeName;
   std::string serverName;
+
+  // The companion records, read with the account where an answer shows them: the payments of
+  // its recovery order (whose payable amount is the cost price) and its current sale.
+  std::vector<RecoverySettlement> settlements;
+  std::optional<AccountSale> sale;
 };
 
 // The context a game password is sealed under, so that it opens only on its own account.
@@ -108,7 +160,9 @@ inline constexpr std::string_view kHiddenLogin = "***";
 inline constexpr std::string_view kRecoveryOpen = "回收中";
 
 // The whole record as answered (detail, create, update). The password never appears, only
-// `hasPassword`; cost values only with `visibility.cost`. `today` counts the rebind cooldown.
+// `hasPassword`; cost values only with `visibility.cost`: the cost price, the recovery order
+// (its payable amount is the cost price) and the profit of the sale. `today` counts the rebind
+// cooldown.
 nlohmann::json toJson(const GameAccount& account, const Visibility& visibility, Day today);
 // A list row: the record without the product description and the attribute values.
 nlohmann::json toSummaryJson(const GameAccount& account, const Visibility& visibility, Day today);

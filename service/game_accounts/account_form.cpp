@@ -18,7 +18,6 @@ constexpr std::size_t kMaxUidLength = 64;
 constexpr std::size_t kMaxNotesLength = 1000;
 constexpr std::size_t kMaxTextLength = 200;
 constexpr std::size_t kMaxDescriptionLength = 10000;
-constexpr std::array<std::string_view, 3> kRealNameStatuses{"可二次", "不可二次", "包人脸"};
 
 void setText(const http::JsonBody& body, std::string_view name, std::string& field,
              std::size_t maxLength, std::string_view label) {

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <map>
 #include <stdexcept>
+#include <utility>
 
 #include "common/money.h"
 #include "common/text.h"
@@ -72,31 +74,44 @@ void readCreatedRange(AccountFilter& filter, const http::Request& request) {
   }
 }
 
-// The shelf-state codes of `status` or `statuses`; none when the row is not narrowed.
-std::optional<std::vector<std::string>> statusRow(const http::Request& request) {
-  std::vector<std::string> codes;
+// The status row of `status` or `statuses`: the ticked texts in their fixed order (every
+// status when the row is not narrowed) and the row itself (none when not narrowed).
+std::pair<std::vector<std::string_view>, std::optional<store::StatusRow>> statusRow(
+    const http::Request& request) {
+  std::vector<std::string_view> ticked;
+  const auto tick = [&](std::string_view text) {
+    const auto& order = shelfStateTexts();
+    const auto known = std::find(order.begin(), order.end(), text);
+    if (known == order.end()) throw http::ApiError::validation("状态不正确");
+    if (std::find(ticked.begin(), ticked.end(), *known) == ticked.end()) ticked.push_back(*known);
+  };
   if (const auto single = present(request, "status")) {
-    const auto code = shelfStateFromText(*single);
-    if (!code) throw http::ApiError::validation("状态不正确");
-    codes.emplace_back(*code);
-  } else if (const auto list = present(request, "statuses")) {
-    if (*list == "all") return std::nullopt;
+    tick(*single);
+  } else if (const auto list = present(request, "statuses"); list && *list != "all") {
     if (*list != "none") {
       std::size_t start = 0;
       while (start <= list->size()) {
         auto end = list->find(',', start);
         if (end == std::string::npos) end = list->size();
-        const auto part = trimmed(std::string_view(*list).substr(start, end - start));
+        tick(trimmed(std::string_view(*list).substr(start, end - start)));
         start = end + 1;
-        const auto code = shelfStateFromText(part);
-        if (!code) throw http::ApiError::validation("状态不正确");
-        codes.emplace_back(*code);
       }
     }
   } else {
-    return std::nullopt;
+    return {shelfStateTexts(), std::nullopt};
   }
-  return codes;
+  std::vector<std::string_view> ordered;
+  store::StatusRow row;
+  for (const auto text : shelfStateTexts()) {
+    if (std::find(ticked.begin(), ticked.end(), text) == ticked.end()) continue;
+    ordered.push_back(text);
+    if (const auto status = saleStatusFromText(text)) {
+      row.saleStatuses.emplace_back(saleStatusCode(*status));
+    } else {
+      row.healths.emplace_back(healthCode(*healthFromText(text)));
+    }
+  }
+  return {std::move(ordered), std::move(row)};
 }
 
 // Query names that leave the figures to the running summary (with game, status and health).
@@ -155,11 +170,10 @@ void readDataIssue(AccountFilter& filter, const http::Request& request,
   }
 }
 
-// Filters on listings, sales and pictures: no account has any of them yet, so a filter that
-// asks for one matches nothing.
+// Filters on listings and pictures: no account has any of them yet, so a filter that asks for
+// one matches nothing.
 bool asksForNotYetRecorded(const http::Request& request) {
-  for (const auto* name : {"listingChannelId", "channelState", "codes", "reviewResult",
-                           "minSalePrice", "maxSalePrice"}) {
+  for (const auto* name : {"listingChannelId", "channelState", "codes", "reviewResult"}) {
     if (present(request, name)) return true;
   }
   const auto shots = present(request, "hasScreenshot");
@@ -204,9 +218,12 @@ AccountListQuery readAccountList(const http::Request& request, store::GameAccoun
     scope.health = std::string(healthCode(*code));
     filter.health = scope.health;
   }
-  scope.shelfStates = statusRow(request);
-  filter.shelfStates = scope.shelfStates;
+  auto [ticked, row] = statusRow(request);
+  query.statuses = std::move(ticked);
+  scope.statusRow = row;
+  filter.statusRow = std::move(row);
   filter.sellingPrice = moneyRange(request, "minPrice", "maxPrice");
+  filter.salePrice = moneyRange(request, "minSalePrice", "maxSalePrice");
   if (visibility.cost) filter.costPrice = moneyRange(request, "minCost", "maxCost");
   readCreatedRange(filter, request);
   if (const auto phone = present(request, "hasPhone")) filter.hasPhone = *phone == "1";
@@ -237,16 +254,24 @@ AccountListQuery readAccountList(const http::Request& request, store::GameAccoun
   return query;
 }
 
-void addFigures(json& answer, const store::AccountTotals& totals, const Visibility& visibility) {
-  json statuses = json::array();
-  for (const auto text : shelfStateTexts()) {
-    const auto code = shelfStateFromText(text);
-    const auto it = totals.byShelfState.find(std::string(*code));
-    statuses.push_back(
-        {{"status", text}, {"count", it == totals.byShelfState.end() ? 0 : it->second}});
+void addFigures(json& answer, const store::AccountTotals& totals,
+                const std::vector<std::string_view>& statuses, const Visibility& visibility) {
+  // A status counts the accounts of the list that it matches: those of its sale status, or of
+  // its health for "问题号" and "作废号"; an account may count under two of them.
+  const auto countOf = [](const std::map<std::string, std::int64_t>& counts,
+                          std::string_view code) {
+    const auto it = counts.find(std::string(code));
+    return it == counts.end() ? std::int64_t{0} : it->second;
+  };
+  json counts = json::array();
+  for (const auto text : statuses) {
+    const auto status = saleStatusFromText(text);
+    const auto count = status ? countOf(totals.bySaleStatus, saleStatusCode(*status))
+                              : countOf(totals.byHealth, healthCode(*healthFromText(text)));
+    counts.push_back({{"status", text}, {"count", count}});
   }
   json stats = {
-      {"avgStockDays", nullptr}, {"statuses", std::move(statuses)}, {"online", json::array()}};
+      {"avgStockDays", nullptr}, {"statuses", std::move(counts)}, {"online", json::array()}};
   if (totals.stockCount > 0) {
     stats["avgStockDays"] = std::floor(static_cast<double>(totals.stockDaysSum) /
                                        static_cast<double>(totals.stockCount));

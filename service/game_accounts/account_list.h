@@ -5,6 +5,8 @@
 #include <nlohmann/json.hpp>
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "game_accounts/account.h"
 #include "http/request.h"
@@ -17,6 +19,9 @@ struct AccountListQuery {
   store::AccountFilter filter;
   store::AccountOrder order;
   store::PageWindow page;
+  // The statuses the figures count: those ticked in the status row in their fixed order, or
+  // all seven when the row is not narrowed.
+  std::vector<std::string_view> statuses;
   // Set when only game, status row and health narrow the list: its figures come from the
   // running summary.
   std::optional<store::SummaryScope> summary;
@@ -26,8 +31,8 @@ struct AccountListQuery {
 AccountListQuery readAccountList(const http::Request& request, store::GameAccountStore& store,
                                  const Visibility& visibility, std::string_view today);
 
-// {totalCost?, totalSellingPrice, stats} of an answer.
+// {totalCost?, totalSellingPrice, stats} of an answer; `statuses` as in AccountListQuery.
 void addFigures(nlohmann::json& answer, const store::AccountTotals& totals,
-                const Visibility& visibility);
+                const std::vector<std::string_view>& statuses, const Visibility& visibility);
 
 }  // namespace lx::game_accounts

@@ -58,18 +58,17 @@ http::Reply listAccounts(http::Request& request, Services& services) {
   store::Transaction snapshot(*connection, store::TransactionMode::Read);
   GameAccountStore store(*connection, caller.tenantId);
   const auto query = readAccountList(request, store, caller.visibility, today(services));
-  const auto rows = store.list(query.filter, query.order, &query.page);
+  auto rows = store.list(query.filter, query.order, &query.page);
+  store.readOrders(rows);
   const auto totals = query.summary
                           ? store.summaryTotals(*query.summary, formatUtc(services.clock()))
                           : store.totals(query.filter, formatUtc(services.clock()));
   snapshot.commit();
-  std::int64_t total = 0;
-  for (const auto& [state, count] : totals.byShelfState) total += count;
   json items = json::array();
   for (const auto& row : rows)
     items.push_back(toSummaryJson(row, caller.visibility, dayOf(services.clock())));
-  auto answer = http::listAnswer(std::move(items), total);
-  addFigures(answer, totals, caller.visibility);
+  auto answer = http::listAnswer(std::move(items), totals.count);
+  addFigures(answer, totals, query.statuses, caller.visibility);
   return http::Reply::json(answer);
 }
 

@@ -2,10 +2,12 @@
 // inventory's own terms. Handlers fill it from a request; the store alone turns it into SQL.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "store/list_params.h"
@@ -39,6 +41,19 @@ struct AttributeCondition {
 
 enum class DataIssue { CostMissing, AcquiredMissing };
 
+// The ticked statuses of the inventory's status row, split by axis: an account matches when
+// its sale status is one of `saleStatuses` or its health one of `healths` (codes). A problem
+// account that waits for listing is thus found both under "待上架" and under "问题号".
+struct StatusRow {
+  std::vector<std::string> saleStatuses;
+  std::vector<std::string> healths;
+
+  bool matches(std::string_view saleStatus, std::string_view health) const {
+    return std::find(saleStatuses.begin(), saleStatuses.end(), saleStatus) != saleStatuses.end() ||
+           std::find(healths.begin(), healths.end(), health) != healths.end();
+  }
+};
+
 struct AccountFilter {
   // Filter name (a name of GameAccountStore::list()) -> accepted values: gameId, accountType,
   // serverId, realNameStatus, createdBy, recoveryEmployeeId, recoveryChannelId,
@@ -50,13 +65,14 @@ struct AccountFilter {
   std::string readerId;
   std::optional<std::string> loginAccount;               // exactly this login
   std::optional<std::string> vendor;                     // of the account's game
-  std::optional<std::vector<std::string>> shelfStates;   // codes
+  std::optional<StatusRow> statusRow;                    // none: every status
   std::optional<std::vector<std::string>> saleStatuses;  // codes
   std::optional<std::string> saleStatusNot;              // code
   std::optional<std::string> health;                     // code
   std::optional<std::string> healthNot;                  // code
   MoneyRange sellingPrice;
   MoneyRange costPrice;
+  MoneyRange salePrice;                      // of the current sale
   std::optional<std::string> createdFrom;    // timestamp, inclusive
   std::optional<std::string> createdBefore;  // timestamp, exclusive
   std::optional<std::string> createdUntil;   // timestamp, inclusive
@@ -68,7 +84,7 @@ struct AccountFilter {
   std::optional<std::vector<std::string>> recoverySettleStatuses;  // "" counts as 待结算
   std::optional<DataIssue> dataIssue;
   std::vector<AttributeCondition> attributes;
-  // Asks for something no account has yet (listings, sales, pictures, open issues).
+  // Asks for something no account has yet (listings, pictures, open issues).
   bool matchesNothing = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <stdexcept>
 
 #include "common/text.h"
@@ -13,6 +14,8 @@ namespace lx::store {
 namespace {
 
 using game_accounts::GameAccount;
+using game_accounts::Health;
+using game_accounts::SaleStatus;
 using nlohmann::json;
 
 constexpr std::string_view kSelect =
@@ -163,6 +166,30 @@ void addSearch(Conditions& conditions, const AccountFilter& filter) {
   conditions.add(std::move(sql), std::move(params));
 }
 
+// The status row: the ticked sale statuses or the ticked health states; nothing ticked matches
+// nothing.
+void addStatusRow(Conditions& conditions, const StatusRow& row) {
+  std::string sql;
+  std::vector<OwnedParam> params;
+  const auto any = [&](std::string_view column, const std::vector<std::string>& codes) {
+    if (codes.empty()) return;
+    sql += sql.empty() ? "(" : " OR ";
+    sql += std::string(column) + " IN (";
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+      sql += i == 0 ? "?" : ", ?";
+      params.emplace_back(codes[i]);
+    }
+    sql += ")";
+  };
+  any("a.sale_status", row.saleStatuses);
+  any("a.health", row.healths);
+  if (sql.empty()) {
+    conditions.add("1 = 0");
+    return;
+  }
+  conditions.add(sql + ")", std::move(params));
+}
+
 Conditions accountConditions(const AccountFilter& filter, const std::string& tenantId) {
   // The plain filters and the list's searched columns, as every list has them.
   ListParams plain;
@@ -182,7 +209,7 @@ Conditions accountConditions(const AccountFilter& filter, const std::string& ten
   }
   if (filter.health) conditions.equals("a.health", *filter.health);
   if (filter.healthNot) conditions.add("a.health <> ?", {*filter.healthNot});
-  if (filter.shelfStates) conditions.in("a.shelf_state", *filter.shelfStates);
+  if (filter.statusRow) addStatusRow(conditions, *filter.statusRow);
   if (filter.saleStatuses) conditions.in("a.sale_status", *filter.saleStatuses);
   if (filter.saleStatusNot) conditions.add("a.sale_status <> ?", {*filter.saleStatusNot});
   const auto range = [&](const MoneyRange& money, std::string_view column) {
@@ -191,6 +218,21 @@ Conditions accountConditions(const AccountFilter& filter, const std::string& ten
   };
   range(filter.sellingPrice, "a.selling_price");
   range(filter.costPrice, "a.cost_price");
+  if (filter.salePrice.low || filter.salePrice.high) {
+    std::string sql =
+        "EXISTS (SELECT 1 FROM game_account_sales s WHERE s.account_id = a.id"
+        " AND s.canceled_at IS NULL";
+    std::vector<OwnedParam> params;
+    if (filter.salePrice.low) {
+      sql += " AND s.sale_price >= ?";
+      params.emplace_back(*filter.salePrice.low);
+    }
+    if (filter.salePrice.high) {
+      sql += " AND s.sale_price <= ?";
+      params.emplace_back(*filter.salePrice.high);
+    }
+    conditions.add(sql + ")", std::move(params));
+  }
   if (filter.createdFrom) conditions.add("a.created_at >= ?", {*filter.createdFrom});
   if (filter.createdBefore) conditions.add("a.created_at < ?", {*filter.createdBefore});
   if (filter.createdUntil) conditions.add("a.created_at <= ?", {*filter.createdUntil});
@@ -243,14 +285,68 @@ Conditions accountConditions(const AccountFilter& filter, const std::string& ten
   return conditions;
 }
 
+// `column` as its value's position in `values` (fixed texts of the service, never a caller's).
+std::string rankOf(std::string_view column, const std::vector<std::string_view>& values) {
+  std::string sql = "CASE " + std::string(column);
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    sql += " WHEN '" + std::string(values[i]) + "' THEN " + std::to_string(i);
+  }
+  return sql + " ELSE " + std::to_string(values.size()) + " END";
+}
+
+// The figures of one group of accounts with the same sale status and health.
+struct GroupFigures {
+  std::int64_t count = 0;
+  std::int64_t costSum = 0;
+  std::int64_t sellingSum = 0;
+  std::int64_t intakeDaySum = 0;
+  std::int64_t profitSum = 0;
+  std::int64_t profitCovered = 0;
+};
+
+// Adds a group to the totals: to the counts always, to the stock figures when the group is in
+// the valid stock. Returns the group's intake days when it is (summed for the stock age).
+std::int64_t addGroup(AccountTotals& totals, std::string_view saleStatus, std::string_view health,
+                      const GroupFigures& group) {
+  totals.count += group.count;
+  totals.bySaleStatus[std::string(saleStatus)] += group.count;
+  totals.byHealth[std::string(health)] += group.count;
+  const auto status = game_accounts::saleStatusFromCode(saleStatus);
+  const auto state = game_accounts::healthFromCode(health);
+  if (!status || !state || !game_accounts::inValidStock(*status, *state)) return 0;
+  totals.stockCount += group.count;
+  totals.totalCost += group.costSum;
+  totals.totalSellingPrice += group.sellingSum;
+  totals.expectedProfit += group.profitSum;
+  totals.profitCovered += group.profitCovered;
+  return group.intakeDaySum;
+}
+
 }  // namespace
 
 const ListColumns& GameAccountStore::listNames() {
+  // Statuses sort in their own order (the sale cycle, then health from sound to void), not by
+  // their codes; a value outside the list comes after the listed ones.
+  static const std::string saleStatusOrder = [] {
+    std::vector<std::string_view> codes;
+    for (const auto status : {SaleStatus::Unlisted, SaleStatus::Listed, SaleStatus::Selling,
+                              SaleStatus::Sold, SaleStatus::AfterSale}) {
+      codes.push_back(game_accounts::saleStatusCode(status));
+    }
+    return rankOf("a.sale_status", codes);
+  }();
+  static const std::string healthOrder =
+      rankOf("a.health",
+             {game_accounts::healthCode(Health::Normal), game_accounts::healthCode(Health::Problem),
+              game_accounts::healthCode(Health::Void)});
+  static const std::string realNameOrder =
+      rankOf("a.real_name_status",
+             {game_accounts::kRealNameStatuses.begin(), game_accounts::kRealNameStatuses.end()});
   static const ListColumns list(
       {.sort = {{"number", "a.number"},
-                {"status", "a.shelf_state"},
-                {"accountStatus", "a.health"},
-                {"realNameStatus", "a.real_name_status"},
+                {"status", saleStatusOrder},
+                {"accountStatus", healthOrder},
+                {"realNameStatus", realNameOrder},
                 {"updatedAt", "a.updated_at"},
                 {"createdAt", "a.created_at"},
                 {"acquiredAt", "a.acquired_at"}},
@@ -285,7 +381,9 @@ std::optional<GameAccount> GameAccountStore::find(std::string_view id) {
   auto query =
       selectRows(connection_, kSelect, kFromJoined, accountConditions(filter, tenantId_), "");
   if (!query.next()) return std::nullopt;
-  return readAccount(query.row());
+  std::vector<GameAccount> found{readAccount(query.row())};
+  readOrders(found);
+  return std::move(found.front());
 }
 
 std::vector<GameAccount> GameAccountStore::list(const AccountFilter& filter,
@@ -301,48 +399,106 @@ std::int64_t GameAccountStore::count(const AccountFilter& filter) {
   return countRows(connection_, kFrom, accountConditions(filter, tenantId_));
 }
 
+void GameAccountStore::readOrders(std::vector<GameAccount>& accounts) {
+  if (accounts.empty()) return;
+  std::map<std::string, GameAccount*> byId;
+  std::vector<std::string> ids;
+  for (auto& account : accounts) {
+    byId[account.id] = &account;
+    ids.push_back(account.id);
+  }
+  const auto scoped = [&](std::string_view table) {
+    Conditions conditions;
+    conditions.add(std::string(table) + ".tenant_id = ?", {tenantId_});
+    conditions.in(std::string(table) + ".account_id", ids);
+    return conditions;
+  };
+  {
+    const auto conditions = scoped("r");
+    auto query =
+        selectRows(connection_,
+                   "SELECT r.account_id, r.id, r.amount, r.by_id, r.by_name, r.settled_at, r.notes",
+                   "FROM recovery_settlements r", conditions, "ORDER BY r.settled_at, r.id");
+    while (query.next()) {
+      const auto row = query.row();
+      byId.at(row.text(0))
+          ->settlements.push_back(
+              {row.text(1), row.integer(2), row.text(3), row.text(4), row.text(5), row.text(6)});
+    }
+  }
+  auto conditions = scoped("s");
+  conditions.add("s.canceled_at IS NULL");
+  auto query = selectRows(connection_,
+                          "SELECT s.account_id, s.id, s.channel_id, s.channel_name, s.order_no,"
+                          " s.sale_price, s.refunds, s.sold_at, s.completed_at, s.created_at",
+                          "FROM game_account_sales s", conditions, "");
+  while (query.next()) {
+    const auto row = query.row();
+    game_accounts::AccountSale sale;
+    sale.id = row.text(1);
+    sale.channelId = row.text(2);
+    sale.channelName = row.text(3);
+    sale.orderNo = row.text(4);
+    sale.salePrice = row.optionalInteger(5);
+    for (const auto& refund : parsedOr(row.text(6), json::array())) {
+      if (!refund.is_object()) continue;
+      sale.refunds.push_back({refund.value("amount", std::int64_t{0}), refund.value("reason", ""),
+                              refund.value("returned", false), refund.value("refundedAt", "")});
+    }
+    sale.soldAt = row.optionalText(7);
+    sale.completedAt = row.optionalText(8);
+    sale.createdAt = row.text(9);
+    byId.at(row.text(0))->sale = std::move(sale);
+  }
+}
+
+void GameAccountStore::insertSettlement(std::string_view accountId,
+                                        const game_accounts::RecoverySettlement& settlement) {
+  connection_.execute(
+      "INSERT INTO recovery_settlements (id, tenant_id, account_id, amount, by_id, by_name,"
+      " settled_at, notes) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+      settlement.id, tenantId_, accountId, settlement.amount, settlement.by, settlement.byName,
+      settlement.at, settlement.notes);
+}
+
+void GameAccountStore::insertSale(std::string_view accountId,
+                                  const game_accounts::AccountSale& sale) {
+  json refunds = json::array();
+  for (const auto& refund : sale.refunds) {
+    refunds.push_back({{"amount", refund.amount},
+                       {"reason", refund.reason},
+                       {"returned", refund.returned},
+                       {"refundedAt", refund.refundedAt}});
+  }
+  connection_.execute(
+      "INSERT INTO game_account_sales (id, tenant_id, account_id, channel_id, channel_name,"
+      " order_no, sale_price, refunds, sold_at, completed_at, created_at)"
+      " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+      sale.id, tenantId_, accountId, sale.channelId, sale.channelName, sale.orderNo, sale.salePrice,
+      refunds.dump(), sale.soldAt, sale.completedAt, sale.createdAt);
+}
+
 AccountTotals GameAccountStore::totals(const AccountFilter& filter, std::string_view now) {
-  // Valid stock: not sold, not in after-sale, not voided.
-  constexpr std::string_view kStock =
-      "(a.sale_status IN ('unlisted', 'listed', 'selling') AND a.health <> 'void')";
-  const std::string stock(kStock);
-  const std::string select =
-      "SELECT a.shelf_state, COUNT(*),"
-      " SUM(CASE WHEN " +
-      stock +
-      " THEN a.cost_price END),"
-      " SUM(CASE WHEN " +
-      stock +
-      " THEN a.selling_price END),"
-      " SUM(CASE WHEN " +
-      stock +
-      " THEN 1 ELSE 0 END),"
-      " SUM(CASE WHEN " +
-      stock +
-      " THEN a.intake_day END),"
-      " SUM(CASE WHEN " +
-      stock +
-      " AND a.cost_price IS NOT NULL AND a.selling_price IS NOT NULL"
-      " THEN a.selling_price - a.cost_price END),"
-      " SUM(CASE WHEN " +
-      stock +
-      " AND a.cost_price IS NOT NULL AND a.selling_price IS NOT NULL"
+  // Per sale status and health, as the running summary keeps them; addGroup decides which
+  // groups are stock.
+  constexpr std::string_view kSelectGroups =
+      "SELECT a.sale_status, a.health, COUNT(*), COALESCE(SUM(a.cost_price), 0),"
+      " COALESCE(SUM(a.selling_price), 0), COALESCE(SUM(a.intake_day), 0),"
+      " COALESCE(SUM(CASE WHEN a.cost_price IS NOT NULL AND a.selling_price IS NOT NULL"
+      " THEN a.selling_price - a.cost_price END), 0),"
+      " SUM(CASE WHEN a.cost_price IS NOT NULL AND a.selling_price IS NOT NULL"
       " THEN 1 ELSE 0 END) ";
   const auto scopedConditions = accountConditions(filter, tenantId_);
-  auto query = connection_.prepare(select + std::string(kFrom) + scopedConditions.where() +
-                                   " GROUP BY a.shelf_state");
+  auto query = connection_.prepare(std::string(kSelectGroups) + std::string(kFrom) +
+                                   scopedConditions.where() + " GROUP BY a.sale_status, a.health");
   scopedConditions.bindTo(query, 1);
   AccountTotals totals;
   std::int64_t intakeDaysSum = 0;
   while (query.next()) {
     const auto row = query.row();
-    totals.byShelfState[row.text(0)] = row.integer(1);
-    totals.totalCost += row.optionalInteger(2).value_or(0);
-    totals.totalSellingPrice += row.optionalInteger(3).value_or(0);
-    totals.stockCount += row.optionalInteger(4).value_or(0);
-    intakeDaysSum += row.optionalInteger(5).value_or(0);
-    totals.expectedProfit += row.optionalInteger(6).value_or(0);
-    totals.profitCovered += row.optionalInteger(7).value_or(0);
+    intakeDaysSum += addGroup(totals, row.text(0), row.text(1),
+                              {row.integer(2), row.integer(3), row.integer(4), row.integer(5),
+                               row.integer(6), row.integer(7)});
   }
   // Whole days from each intake day to today, summed without a function call per row.
   totals.stockDaysSum =
@@ -358,8 +514,8 @@ std::int64_t GameAccountStore::julianToday(std::string_view now) {
 
 AccountTotals GameAccountStore::summaryTotals(const SummaryScope& scope, std::string_view now) {
   std::string sql =
-      "SELECT game_id, sale_status, health, account_count, cost_sum, selling_sum,"
-      " intake_day_sum, profit_sum, profit_covered FROM game_account_summary"
+      "SELECT sale_status, health, account_count, cost_sum, selling_sum, intake_day_sum,"
+      " profit_sum, profit_covered FROM game_account_summary"
       " WHERE tenant_id = ? AND account_count <> 0";
   if (scope.gameId) sql += " AND game_id = ?";
   auto query = connection_.prepare(sql);
@@ -369,26 +525,13 @@ AccountTotals GameAccountStore::summaryTotals(const SummaryScope& scope, std::st
   std::int64_t intakeDaysSum = 0;
   while (query.next()) {
     const auto row = query.row();
-    const auto status = game_accounts::saleStatusFromCode(row.text(1));
-    const auto health = game_accounts::healthFromCode(row.text(2));
-    if (!status || !health) continue;
-    if (scope.health && *scope.health != row.text(2)) continue;
-    const std::string shelf(game_accounts::shelfStateCode(*status, *health));
-    if (scope.shelfStates && std::find(scope.shelfStates->begin(), scope.shelfStates->end(),
-                                       shelf) == scope.shelfStates->end()) {
-      continue;
-    }
-    totals.byShelfState[shelf] += row.integer(3);
-    const bool stock = *status != game_accounts::SaleStatus::Sold &&
-                       *status != game_accounts::SaleStatus::AfterSale &&
-                       *health != game_accounts::Health::Void;
-    if (!stock) continue;
-    totals.stockCount += row.integer(3);
-    totals.totalCost += row.integer(4);
-    totals.totalSellingPrice += row.integer(5);
-    intakeDaysSum += row.integer(6);
-    totals.expectedProfit += row.integer(7);
-    totals.profitCovered += row.integer(8);
+    const auto saleStatus = row.text(0);
+    const auto health = row.text(1);
+    if (scope.health && *scope.health != health) continue;
+    if (scope.statusRow && !scope.statusRow->matches(saleStatus, health)) continue;
+    intakeDaysSum += addGroup(totals, saleStatus, health,
+                              {row.integer(2), row.integer(3), row.integer(4), row.integer(5),
+                               row.integer(6), row.integer(7)});
   }
   totals.stockDaysSum =
       std::max<std::int64_t>(0, totals.stockCount * julianToday(now) - intakeDaysSum);

@@ -19,9 +19,11 @@ namespace lx::store {
 
 // Figures over every account of a filter.
 struct AccountTotals {
-  std::map<std::string, std::int64_t> byShelfState;  // shelf state code -> count
-  // Over the valid stock (not sold, not after-sale, not voided).
-  std::int64_t totalCost = 0;
+  std::int64_t count = 0;                            // accounts of the filter
+  std::map<std::string, std::int64_t> bySaleStatus;  // sale status code -> count
+  std::map<std::string, std::int64_t> byHealth;      // health code -> count
+  // Over the valid stock (game_accounts::inValidStock).
+  std::int64_t totalCost = 0;  // of the accounts whose cost price is filled
   std::int64_t totalSellingPrice = 0;
   std::int64_t stockCount = 0;
   std::int64_t stockDaysSum = 0;  // whole days since intake (else stocked, else created)
@@ -33,8 +35,8 @@ struct AccountTotals {
 // running summary instead of the accounts.
 struct SummaryScope {
   std::optional<std::string> gameId;
-  std::optional<std::vector<std::string>> shelfStates;  // codes; none = every state
-  std::optional<std::string> health;                    // code
+  std::optional<StatusRow> statusRow;  // none = every status
+  std::optional<std::string> health;   // code
 };
 
 class GameAccountStore {
@@ -45,10 +47,18 @@ class GameAccountStore {
   // The sort names and the names of plain equality filters (AccountFilter::anyOf).
   static const ListColumns& listNames();
 
+  // The account with its settlements and current sale.
   std::optional<game_accounts::GameAccount> find(std::string_view id);
+  // The records alone; readOrders adds the settlements and sales where an answer shows them.
   std::vector<game_accounts::GameAccount> list(const AccountFilter& filter,
                                                const AccountOrder& order, const PageWindow* page);
   std::int64_t count(const AccountFilter& filter);
+  // Fills `settlements` and `sale` of each account (one query for each kind).
+  void readOrders(std::vector<game_accounts::GameAccount>& accounts);
+  void insertSettlement(std::string_view accountId,
+                        const game_accounts::RecoverySettlement& settlement);
+  // A sale of an account that has no current sale (one not cancelled) yet.
+  void insertSale(std::string_view accountId, const game_accounts::AccountSale& sale);
   // `now`: the time stock days are counted to.
   AccountTotals totals(const AccountFilter& filter, std::string_view now);
   // The same figures from the running summary.

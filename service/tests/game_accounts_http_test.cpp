@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <map>
 #include <random>
 #include <set>
@@ -14,9 +15,12 @@
 #include "app/application.h"
 #include "attributes/attribute_records.h"
 #include "common/ids.h"
+#include "common/money.h"
 #include "common/utc_time.h"
+#include "game_accounts/account.h"
 #include "store/attribute_store.h"
 #include "store/catalog_store.h"
+#include "store/game_account_store.h"
 #include "store/idempotency_store.h"
 #include "store/membership_store.h"
 #include "store/platform_settings_store.h"
@@ -103,6 +107,27 @@ class AccountsHttpTest : public ::testing::Test {
                            {"platform.attributes.view", "platform.attributes.manage"}};
     memberships.insertRole(role, testing::appNow(*app_));
     memberships.addPlatformMember(id, role.id, testing::appNow(*app_));
+  }
+
+  // An account put straight into tenant A's store, in a state the actions here cannot reach
+  // (listed, on sale, sold, in an after-sale); `adjust` sets the rest.
+  std::string stored(game_accounts::SaleStatus status, game_accounts::Health health,
+                     const std::function<void(game_accounts::GameAccount&)>& adjust = {}) {
+    auto connection = app_->database().connect();
+    store::GameAccountStore accounts(*connection, tenantA_);
+    game_accounts::GameAccount account;
+    account.id = newId();
+    account.tenantId = tenantA_;
+    account.number = accounts.nextNumber();
+    account.gameId = gameX_;
+    account.loginAccount = "stored-" + account.number;
+    account.status = status;
+    account.health = health;
+    account.createdBy = clerkId_;
+    account.createdAt = account.updatedAt = testing::appNow(*app_);
+    if (adjust) adjust(account);
+    accounts.insert(account);
+    return account.id;
   }
 
   Browser signedIn(const std::string& username) {
@@ -292,6 +317,206 @@ TEST_F(AccountsHttpTest, ListFiltersAndStatusFigures) {
   EXPECT_EQ(statuses.at(0), json({{"status", "待上架"}, {"count", 3}}));
   EXPECT_EQ(page.at("stats").value("profitCovered", -1), 3);
   expectError(admin.get(kAccounts + "?sortBy=password"), 400, "VALIDATION_ERROR");
+}
+
+// The status row ticks sale statuses and health states, two independent axes: an account is
+// listed when either of its states is ticked, and each ticked status counts the accounts it
+// matches, so that a problem account waiting for listing stays on the stock tab. The stock
+// figures cover the valid stock of the list whichever statuses were ticked.
+TEST_F(AccountsHttpTest, StatusRowMatchesEitherAxisAndCountsEachTickedStatus) {
+  using game_accounts::Health;
+  using game_accounts::SaleStatus;
+  const auto priced = [](std::optional<std::int64_t> cost, std::int64_t selling) {
+    return [=](game_accounts::GameAccount& account) {
+      account.costPrice = cost;
+      account.sellingPrice = selling;
+    };
+  };
+  std::map<std::string, std::string> names;  // id -> name
+  const auto add = [&](const std::string& name, SaleStatus status, Health health,
+                       std::optional<std::int64_t> cost, std::int64_t selling) {
+    names[stored(status, health, priced(cost, selling))] = name;
+  };
+  // In stock: waiting, waitingProblem, selling, listedNoCost (no cost: only its asking price).
+  add("waiting", SaleStatus::Unlisted, Health::Normal, 10000, 15000);
+  add("waitingProblem", SaleStatus::Unlisted, Health::Problem, 20000, 25000);
+  add("listedVoid", SaleStatus::Listed, Health::Void, 40000, 45000);
+  add("selling", SaleStatus::Selling, Health::Normal, 80000, 85000);
+  add("sold", SaleStatus::Sold, Health::Normal, 160000, 165000);
+  add("afterSaleProblem", SaleStatus::AfterSale, Health::Problem, 320000, 325000);
+  add("listedNoCost", SaleStatus::Listed, Health::Normal, std::nullopt, 5000);
+
+  struct Case {
+    std::string query;
+    std::set<std::string> listed;
+    std::vector<std::pair<std::string, int>> statuses;
+    std::string totalCost;
+    std::string totalSellingPrice;
+    int profitCovered;
+  };
+  const std::vector<Case> cases = {
+      {"",
+       {"waiting", "waitingProblem", "listedVoid", "selling", "sold", "afterSaleProblem",
+        "listedNoCost"},
+       {{"待上架", 2},
+        {"已上架", 2},
+        {"出售中", 1},
+        {"已售出", 1},
+        {"售后中", 1},
+        {"问题号", 2},
+        {"作废号", 1}},
+       "1100.00",
+       "1300.00",
+       3},
+      {"statuses=待上架,已上架",
+       {"waiting", "waitingProblem", "listedVoid", "listedNoCost"},
+       {{"待上架", 2}, {"已上架", 2}},
+       "300.00",
+       "450.00",
+       2},
+      {"statuses=待上架,已上架&accountStatus=问题号",
+       {"waitingProblem"},
+       {{"待上架", 1}, {"已上架", 0}},
+       "200.00",
+       "250.00",
+       1},
+      {"status=待上架&accountStatus=正常", {"waiting"}, {{"待上架", 1}}, "100.00", "150.00", 1},
+      {"status=问题号",
+       {"waitingProblem", "afterSaleProblem"},
+       {{"问题号", 2}},
+       "200.00",
+       "250.00",
+       1},
+      {"statuses=作废号,已售出",
+       {"listedVoid", "sold"},
+       {{"已售出", 1}, {"作废号", 1}},
+       "0.00",
+       "0.00",
+       0},
+      {"statuses=none", {}, {}, "0.00", "0.00", 0},
+  };
+  auto admin = signedIn("admin.a");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.query);
+    // Answered from the running figures, and counted over the rows (the created range).
+    for (const auto* rows : {"", "&createdFrom=2000-01-01"}) {
+      const auto answer =
+          bodyOf(admin.get(kAccounts + "?pageSize=50&" + testing::encodedQuery(c.query) + rows));
+      std::set<std::string> listed;
+      for (const auto& item : answer.at("items")) listed.insert(names[item.value("id", "")]);
+      EXPECT_EQ(listed, c.listed) << rows;
+      EXPECT_EQ(answer.value("total", -1), static_cast<int>(c.listed.size())) << rows;
+      std::vector<std::pair<std::string, int>> statuses;
+      for (const auto& entry : answer.at("stats").at("statuses")) {
+        statuses.emplace_back(entry.value("status", ""), entry.value("count", -1));
+      }
+      EXPECT_EQ(statuses, c.statuses) << rows;
+      EXPECT_EQ(answer.value("totalCost", ""), c.totalCost) << rows;
+      EXPECT_EQ(answer.value("totalSellingPrice", ""), c.totalSellingPrice) << rows;
+      EXPECT_EQ(answer.at("stats").value("profitCovered", -1), c.profitCovered) << rows;
+    }
+  }
+  expectError(admin.get(kAccounts + "?" + testing::encodedQuery("statuses=待上架,正常")), 400,
+              "VALIDATION_ERROR");
+}
+
+// Every sortable column sorts on the service, both ways, in its own order (statuses in their
+// cycle, not by their codes or texts), ties broken by id; pages of a sorted list follow each
+// other without gaps or repeats. Other names are refused.
+TEST_F(AccountsHttpTest, EverySortableColumnSortsBothWaysWithStablePages) {
+  using game_accounts::Health;
+  using game_accounts::SaleStatus;
+  const std::string t1 = "2026-03-01T08:00:00.000Z";
+  const std::string t2 = "2026-03-02T08:00:00.000Z";
+  const std::string t3 = "2026-03-03T08:00:00.000Z";
+  struct Row {
+    SaleStatus status;
+    Health health;
+    const char* realName;
+    std::string createdAt;
+    std::string updatedAt;
+    std::optional<std::string> acquiredAt;
+  };
+  const std::vector<Row> rows = {
+      {SaleStatus::Sold, Health::Normal, "包人脸", t1, t3, t2},
+      {SaleStatus::Unlisted, Health::Void, "可二次", t1, t2, std::nullopt},
+      {SaleStatus::AfterSale, Health::Problem, "", t2, t1, t1},
+      {SaleStatus::Listed, Health::Normal, "不可二次", t3, t3, t3},
+      {SaleStatus::Selling, Health::Problem, "可二次", t2, t2, std::nullopt},
+      {SaleStatus::Unlisted, Health::Normal, "包人脸", t3, t1, t2},
+      {SaleStatus::Listed, Health::Void, "不可二次", t1, t3, t1},
+  };
+  for (const auto& row : rows) {
+    stored(row.status, row.health, [&](game_accounts::GameAccount& account) {
+      account.realNameStatus = row.realName;
+      account.createdAt = row.createdAt;
+      account.updatedAt = row.updatedAt;
+      account.acquiredAt = row.acquiredAt;
+    });
+  }
+  // The key an answered row sorts by, as text that compares in the expected order; a missing
+  // time compares lowest, as the store keeps it.
+  const auto rank = [](const json& row, const char* name, std::vector<std::string> order) {
+    const auto value = row.value(name, "");
+    const auto found = std::find(order.begin(), order.end(), value);
+    return std::to_string(found - order.begin());
+  };
+  using Key = std::function<std::string(const json&)>;
+  const std::vector<std::pair<std::string, Key>> keys = {
+      {"number", [](const json& row) { return row.value("number", ""); }},
+      {"status",
+       [&](const json& row) {
+         return rank(row, "status", {"待上架", "已上架", "出售中", "已售出", "售后中"});
+       }},
+      {"accountStatus",
+       [&](const json& row) {
+         return rank(row, "accountStatus", {"正常", "问题号", "作废号"});
+       }},
+      {"realNameStatus",
+       [&](const json& row) {
+         return rank(row, "realNameStatus", {"可二次", "不可二次", "包人脸"});
+       }},
+      {"updatedAt", [](const json& row) { return row.value("updatedAt", ""); }},
+      {"createdAt", [](const json& row) { return row.value("createdAt", ""); }},
+      {"acquiredAt",
+       [](const json& row) {
+         return row.at("acquiredAt").is_string() ? row.at("acquiredAt").get<std::string>() : "";
+       }},
+  };
+  auto admin = signedIn("admin.a");
+  for (const auto& [name, key] : keys) {
+    for (const std::string order : {"asc", "desc"}) {
+      SCOPED_TRACE(name + " " + order);
+      const std::string query = kAccounts + "?sortBy=" + name + "&sortOrder=" + order;
+      const auto all = bodyOf(admin.get(query + "&pageSize=50")).at("items");
+      ASSERT_EQ(all.size(), rows.size());
+      std::set<std::string> keysSeen;
+      for (std::size_t i = 0; i < all.size(); ++i) {
+        keysSeen.insert(key(all[i]));
+        if (i == 0) continue;
+        const auto before = std::make_pair(key(all[i - 1]), all[i - 1].value("id", ""));
+        const auto after = std::make_pair(key(all[i]), all[i].value("id", ""));
+        EXPECT_TRUE(order == "asc" ? before < after : before > after)
+            << before.first << " / " << after.first;
+      }
+      EXPECT_GT(keysSeen.size(), 2u) << "the rows differ in this column";
+      json paged = json::array();
+      for (int page = 1; page <= 3; ++page) {
+        const auto answer = bodyOf(admin.get(query + "&pageSize=3&page=" + std::to_string(page)));
+        for (const auto& item : answer.at("items")) paged.push_back(item.at("id"));
+      }
+      json ids = json::array();
+      for (const auto& item : all) ids.push_back(item.at("id"));
+      EXPECT_EQ(paged, ids);
+    }
+  }
+  for (const auto* bad : {"sortBy=costPrice", "sortBy=shelf_state", "sortBy=number&sortOrder=up"}) {
+    const auto result = admin.get(kAccounts + "?" + bad);
+    expectError(result, 400, "VALIDATION_ERROR");
+    const auto message = json::parse(result->body, nullptr, false).value("message", "");
+    EXPECT_TRUE(message == "不支持按该字段排序" || message == "排序方向只能是 asc 或 desc")
+        << bad << ": " << message;
+  }
 }
 
 TEST_F(AccountsHttpTest, ActionsMoveStatusesAndRefuseWithoutRightOrState) {
@@ -920,6 +1145,97 @@ TEST(DemoAccountsTest, DemoInventoryCoversEveryStatusAndControlKind) {
   EXPECT_GT(withNotes, 0);
   EXPECT_GT(rebindOver, 0);
   EXPECT_EQ(creators.size(), 2u);
+}
+
+// The demo inventory tells one story per account: the recovery order owes the cost price and
+// has paid what its settle status says, every account on sale or sold has its sale, and a sold
+// account's profit is its sale price less refunds and cost. A reader without the cost right
+// sees neither the order's amounts nor the profit.
+TEST(DemoAccountsTest, RecoveryOrdersAndSalesAgreeWithTheStatuses) {
+  testing::DemoService service(kPassword);
+  ASSERT_EQ(service.browser().login("demo", kPassword)->status, 200);
+  const auto cents = [](const json& money) -> std::optional<std::int64_t> {
+    return money.is_string() ? parseMoney(money.get<std::string>()) : std::nullopt;
+  };
+  const auto all = service.get(kAccounts + "?pageSize=300");
+  ASSERT_EQ(all.at("items").size(), 300u);
+  std::map<std::string, int> settleStates;  // with payments made
+  int sold = 0;
+  int refunded = 0;
+  for (const auto& row : all.at("items")) {
+    SCOPED_TRACE(row.value("number", ""));
+    const auto& order = row.at("recoveryOrder");
+    ASSERT_TRUE(order.is_object());
+    const auto cost = cents(row.at("costPrice"));
+    const auto payable = cents(order.at("payableAmount"));
+    EXPECT_EQ(payable, cost);
+    std::int64_t settled = 0;
+    for (const auto& settlement : order.at("settlements")) {
+      settled += cents(settlement.at("amount")).value_or(-1);
+      EXPECT_FALSE(settlement.value("byName", "").empty());
+    }
+    const auto paid = cents(order.at("paidAmount")).value_or(-1);
+    EXPECT_EQ(paid, settled);
+    const auto status = row.value("recoverySettleStatus", "");
+    if (status == "待结算" || status.empty()) {
+      EXPECT_EQ(paid, 0);
+    } else {
+      ASSERT_TRUE(payable) << status << " without an amount owed";
+      if (status == "部分结算") {
+        EXPECT_TRUE(paid > 0 && paid < *payable) << paid;
+      } else if (status == "已结算") {
+        EXPECT_EQ(paid, *payable);
+      } else {
+        EXPECT_EQ(status, "超额结算");
+        EXPECT_GT(paid, *payable);
+      }
+      ++settleStates[status];
+    }
+    if (payable) {
+      EXPECT_EQ(cents(order.at("unsettledAmount")), std::max<std::int64_t>(0, *payable - paid));
+    }
+
+    const auto saleStatus = row.value("status", "");
+    const auto& sale = row.at("sale");
+    if (saleStatus == "已售出" || saleStatus == "售后中") {
+      ++sold;
+      ASSERT_TRUE(sale.is_object());
+      const auto price = cents(sale.at("salePrice"));
+      ASSERT_TRUE(price);
+      EXPECT_FALSE(sale.value("orderNo", "").empty());
+      EXPECT_FALSE(sale.value("channelName", "").empty());
+      std::int64_t refunds = 0;
+      for (const auto& refund : sale.at("refunds"))
+        refunds += cents(refund.at("amount")).value_or(0);
+      EXPECT_EQ(cents(sale.at("refundedAmount")).value_or(0), refunds);
+      if (refunds > 0) ++refunded;
+      if (cost) {
+        EXPECT_EQ(cents(sale.at("profit")), *price - refunds - *cost);
+      } else {
+        EXPECT_TRUE(sale.at("profit").is_null());
+      }
+    } else if (saleStatus == "出售中") {
+      ASSERT_TRUE(sale.is_object());
+      EXPECT_FALSE(sale.value("channelName", "").empty());
+      EXPECT_TRUE(sale.at("salePrice").is_null()) << "the buyer has not confirmed yet";
+    } else {
+      EXPECT_TRUE(sale.is_null()) << saleStatus;
+    }
+  }
+  EXPECT_EQ(settleStates.size(), 3u) << "partly, fully and over-settled orders";
+  EXPECT_EQ(sold, 60);
+  EXPECT_GT(refunded, 0);
+  // The sale price filter finds the sold accounts by their sale.
+  EXPECT_EQ(service.get(kAccounts + "?pageSize=1&minSalePrice=0").value("total", -1), sold);
+  EXPECT_EQ(service.get(kAccounts + "?pageSize=1&minSalePrice=99999999").value("total", -1), 0);
+
+  auto recovery = testing::signedInBrowser(service.port(), "demo.recovery", kPassword);
+  const auto listed = recovery.get(kAccounts + "?pageSize=300");
+  ASSERT_TRUE(listed && listed->status == 200);
+  for (const auto* hidden : {"payableAmount", "paidAmount", "\"profit\"", "costPrice"}) {
+    EXPECT_EQ(listed->body.find(hidden), std::string::npos) << hidden;
+  }
+  EXPECT_NE(listed->body.find("salePrice"), std::string::npos);
 }
 
 TEST_F(AccountsHttpTest, EveryInventoryCallNeedsASession) {

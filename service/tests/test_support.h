@@ -13,6 +13,7 @@
 #include <fstream>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "common/clock.h"
@@ -28,6 +29,24 @@ inline const TimePoint kFixedTime = TimePoint(std::chrono::seconds(1'714'550'400
 template <typename App>
 std::string appNow(App& app) {
   return formatUtc(app.services().clock());
+}
+
+// A query string written in plain text ("statuses=待上架,已上架") with its bytes outside ASCII
+// percent-encoded, as a browser sends it.
+inline std::string encodedQuery(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string encoded;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80) {
+      encoded += c;
+    } else {
+      encoded += '%';
+      encoded += kHex[byte >> 4];
+      encoded += kHex[byte & 0xF];
+    }
+  }
+  return encoded;
 }
 
 class TempDir {

@@ -8,10 +8,15 @@ export interface SummaryFigure {
   value: string
   unit?: string
   note?: string
+  /** A second line of the note: what exactly the figure covers. */
+  detail?: string
   negative?: boolean
   /** Status and platform counts come after a separator. */
   counted?: boolean
 }
+
+/** What the stock sums cover; the service counts the same accounts for the stock age and profit. */
+const VALID_STOCK = '有效库存：筛选范围内未出售、未作废且不在售后中的账号（含出售中）'
 
 const shown = (value: unknown): string =>
   value === null || value === undefined || value === '' ? '—' : valueText(value)
@@ -30,6 +35,7 @@ export function summaryFigures(
       value: shown(answer?.totalCost),
       unit: '元',
       note: '有效库存回收价合计',
+      detail: `${VALID_STOCK}；回收价未填的不计`,
     })
   figures.push(
     {
@@ -38,6 +44,7 @@ export function summaryFigures(
       value: shown(answer?.totalSellingPrice),
       unit: '元',
       note: '有效库存报价合计',
+      detail: `${VALID_STOCK}；报价未填的不计`,
     },
     {
       key: 'avgStockDays',
