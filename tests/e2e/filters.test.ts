@@ -19,6 +19,7 @@ interface Row {
   id: string
   number: string
   version: number
+  accountStatus: string
   tagIds?: string[]
 }
 
@@ -105,7 +106,8 @@ test('a price below the lowest bound shows the range message and sends nothing',
 })
 
 test('the batch tag dialog refuses an empty choice and reports each account', async ({ page }) => {
-  const rows = await openInventory(page)
+  // Voided accounts stay listed in 库存管理 but cannot be changed: take two sound ones.
+  const rows = (await openInventory(page)).filter((row) => row.accountStatus === '正常')
   const [kept, stale] = rows
   const table = page.getByRole('table', { name: '账号数据' })
   for (const row of [kept, stale])

@@ -255,8 +255,16 @@ test('the inventory keeps its filters and scroll position across visits', async 
 test('a saving dialog holds back navigation, sign-out and the workspace switch', async ({
   page,
 }) => {
-  const items = (await openInventory(page)).items
-  const target = items.find((row) => row.accountStatus === '正常')!
+  await openInventory(page)
+  // Problem accounts stay in 库存管理, and the batch test marks a whole page: take a sound one
+  // (the link keeps the filter; the menu entry then adds a history entry to go back from).
+  await page.goto(`${service.origin}/accounts?tab=manage&accountStatus=正常`)
+  const { answer } = await listAfter(
+    page,
+    () => page.getByRole('navigation').getByRole('link', { name: '账号管理' }).click(),
+    (query) => query.get('accountStatus') === '正常',
+  )
+  const target = answer.items[0]
 
   // The service answers the action only when the test lets it.
   let release: () => void = () => {}
