@@ -242,7 +242,7 @@ TEST_F(ProfileHttpTest, AvatarsAreBuiltInOrPicturesTheServiceMadeItself) {
   Browser clerk = signedIn("qm.clerk");
   const std::string path = "/api/v1/auth/avatar";
 
-  const std::string gif = "GIF89a\x01\x00\x01\x00\x00\x00\x00;";
+  const std::string gif = "GIF89a\x01\x00\x01\x00\x00\x00\x00;"s;
   const struct {
     const char* name;
     json data;
@@ -448,7 +448,7 @@ TEST_F(ProfileHttpTest, PlatformOperatorsResetWithinTheirOwnRights) {
     return stored.id;
   };
   const auto member = [this](const std::string& username, const std::string& roleId) {
-    const auto id = testing::seedUser(*app_, username);
+    auto id = testing::seedUser(*app_, username);
     auto connection = app_->database().connect();
     store::MembershipStore(*connection).addPlatformMember(id, roleId, testing::appNow(*app_));
     return id;
