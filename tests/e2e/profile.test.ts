@@ -56,6 +56,51 @@ test('a built-in avatar is saved and the header shows the new avatar', async ({ 
   await expect(save).toBeDisabled()
 })
 
+test('an own picture is checked, then saved as its centred square', async ({ page }) => {
+  await signedInAt(page, 'demo', '/settings/profile')
+  // A 300 × 200 PNG drawn by the browser itself.
+  const png = await page.evaluate(() => {
+    const canvas = document.createElement('canvas')
+    canvas.width = 300
+    canvas.height = 200
+    const context = canvas.getContext('2d')!
+    context.fillStyle = '#d00'
+    context.fillRect(0, 0, 150, 200)
+    context.fillStyle = '#00d'
+    context.fillRect(150, 0, 150, 200)
+    return canvas.toDataURL('image/png').split(',')[1]
+  })
+
+  await page.getByRole('button', { name: '更换头像' }).first().click()
+  const dialog = page.getByRole('dialog', { name: '更换头像' })
+  const file = dialog.getByLabel('选择头像图片')
+  await file.setInputFiles({
+    name: 'anim.gif',
+    mimeType: 'image/gif',
+    buffer: Buffer.from('GIF89a'),
+  })
+  await expect(page.getByText('请选择2MiB以内的PNG或JPEG图片')).toBeVisible()
+  await file.setInputFiles({
+    name: 'me.png',
+    mimeType: 'image/png',
+    buffer: Buffer.from(png, 'base64'),
+  })
+  await expect(dialog.getByText('me.png')).toBeVisible()
+  await dialog.getByRole('button', { name: '保存', exact: true }).click()
+  await expect(page.getByText('头像已更新')).toBeVisible()
+
+  const own = page.locator('img[alt="演示管理员的头像"]')
+  await expect(own).toHaveAttribute('src', /^data:image\/png;base64,/)
+  await expect
+    .poll(() =>
+      own.evaluate((image) => [
+        (image as HTMLImageElement).naturalWidth,
+        (image as HTMLImageElement).naturalHeight,
+      ]),
+    )
+    .toEqual([200, 200])
+})
+
 test('unsaved profile edits ask before leaving; signing out does not', async ({ page }) => {
   await signedInAt(page, 'demo.recovery', '/settings/profile')
   const name = page.getByLabel('显示名称')
