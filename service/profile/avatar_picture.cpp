@@ -10,6 +10,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <optional>
@@ -81,6 +82,7 @@ class SquareSampler {
         column_(side_),
         columnCount_(out_, 0),
         sums_(std::size_t{out_} * channels_, 0) {
+    if (side_ == 0) throw refused();
     for (unsigned x = 0; x < side_; ++x) {
       column_[x] = static_cast<unsigned>(std::uint64_t{x} * out_ / side_);
       ++columnCount_[column_[x]];
