@@ -13,7 +13,10 @@ lx_service_module(
     request_context.cpp
     sessions.cpp
     sign_in_throttle.cpp
-  ROUTES auth/auth_routes.h lx::auth::registerAuthRoutes)
+    own_password_routes.cpp
+    user_agent.cpp
+  ROUTES auth/auth_routes.h lx::auth::registerAuthRoutes
+         auth/own_password_routes.h lx::auth::registerOwnPasswordRoutes)
 
 # The permission catalogue (permissions/catalog.json), shared with the interface, as a header;
 # the catalogue is a configure dependency, so a build after it changed writes the header again.

@@ -12,14 +12,13 @@ void SessionStore::insert(const auth::Session& session) {
       session.createdAt, session.lastSeenAt, session.expiresAt);
 }
 
-std::optional<auth::Session> SessionStore::findActive(std::string_view tokenHash,
-                                                      std::string_view now) {
-  auto query = connection_.prepare(
-      "SELECT token_hash, user_id, workspace, tenant_id, client, remember_account, address,"
-      " user_agent, created_at, last_seen_at, expires_at"
-      " FROM sessions WHERE token_hash = ? AND expires_at > ?");
-  if (!query.bind(tokenHash, now).next()) return std::nullopt;
-  const Row row = query.row();
+namespace {
+
+constexpr std::string_view kColumns =
+    "token_hash, user_id, workspace, tenant_id, client, remember_account, address, user_agent,"
+    " created_at, last_seen_at, expires_at";
+
+auth::Session readSession(const Row& row) {
   auth::Session session;
   session.tokenHash = row.text(0);
   session.userId = row.text(1);
@@ -33,6 +32,26 @@ std::optional<auth::Session> SessionStore::findActive(std::string_view tokenHash
   session.lastSeenAt = row.text(9);
   session.expiresAt = row.text(10);
   return session;
+}
+
+}  // namespace
+
+std::optional<auth::Session> SessionStore::findActive(std::string_view tokenHash,
+                                                      std::string_view now) {
+  auto query = connection_.prepare("SELECT " + std::string(kColumns) +
+                                   " FROM sessions WHERE token_hash = ? AND expires_at > ?");
+  if (!query.bind(tokenHash, now).next()) return std::nullopt;
+  return readSession(query.row());
+}
+
+std::vector<auth::Session> SessionStore::activeOf(std::string_view userId, std::string_view now) {
+  auto query = connection_.prepare("SELECT " + std::string(kColumns) +
+                                   " FROM sessions WHERE user_id = ? AND expires_at > ?"
+                                   " ORDER BY created_at DESC, token_hash");
+  query.bind(userId, now);
+  std::vector<auth::Session> sessions;
+  while (query.next()) sessions.push_back(readSession(query.row()));
+  return sessions;
 }
 
 void SessionStore::touch(std::string_view tokenHash, std::string_view lastSeenAt,
@@ -54,6 +73,10 @@ void SessionStore::remove(std::string_view tokenHash) {
 void SessionStore::removeOthers(std::string_view userId, std::string_view keepTokenHash) {
   connection_.execute("DELETE FROM sessions WHERE user_id = ? AND token_hash <> ?", userId,
                       keepTokenHash);
+}
+
+std::int64_t SessionStore::removeAllOf(std::string_view userId) {
+  return connection_.execute("DELETE FROM sessions WHERE user_id = ?", userId);
 }
 
 std::int64_t SessionStore::removeExpired(std::string_view now) {

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "auth/session.h"
 #include "store/database.h"
@@ -23,6 +25,10 @@ class SessionStore {
   void remove(std::string_view tokenHash);
   // Ends every other session of the user (after a change of credentials).
   void removeOthers(std::string_view userId, std::string_view keepTokenHash);
+  // Ends every session of the user (a changed or reset password); how many there were.
+  std::int64_t removeAllOf(std::string_view userId);
+  // The user's sessions not expired by `now`, the latest sign-in first.
+  std::vector<auth::Session> activeOf(std::string_view userId, std::string_view now);
   std::int64_t removeExpired(std::string_view now);
 
  private:

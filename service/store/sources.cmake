@@ -18,6 +18,7 @@ lx_service_module(
     platform_profile_store.cpp
     platform_settings_store.cpp
     platform_store.cpp
+    profile_store.cpp
     sealed_body_id_store.cpp
     session_store.cpp
     sql_text.cpp

@@ -8,8 +8,5 @@ export default defineFeature({
     { hub: 'organization', path: '/settings/roles', title: '角色管理', workspaces: ['tenant', 'platform'], policy: { tenant: 'roles.manage', platform: 'platform.roles.view' }, sort: 4 },
     { hub: 'organization', path: '/settings/business', title: '业务配置', workspaces: ['tenant'], policy: { tenant: 'company.view' }, sort: 5 },
     { hub: 'system', path: '/settings/dictionaries', title: '业务字典', workspaces: ['tenant'], policy: { tenant: 'dictionary-items.view' }, sort: 1 },
-    { hub: 'personal', path: '/settings/profile', title: '我的资料', workspaces: ['tenant', 'platform'], policy: {}, sort: 1 },
-    { hub: 'personal', path: '/settings/security', title: '安全', workspaces: ['tenant', 'platform'], policy: {}, sort: 2 },
-    { hub: 'personal', path: '/settings/devices', title: '登录记录', workspaces: ['tenant', 'platform'], policy: {}, sort: 3 },
   ],
 })
