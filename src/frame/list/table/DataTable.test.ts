@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { flushPromises, mount } from '@vue/test-utils'
-import { defineComponent, h, KeepAlive, nextTick, ref } from 'vue'
-import type { PageAnswer, PageState } from '../types'
+import { computed, defineComponent, h, KeepAlive, nextTick, ref } from 'vue'
+import type { PageAnswer, PageState, SortEntry } from '../types'
 import DataTable from './DataTable.vue'
 
 const { showErrorToast } = vi.hoisted(() => ({ showErrorToast: vi.fn() }))
@@ -128,6 +128,48 @@ describe('table loader', () => {
       { page: 4, pageSize: 20 },
       { status: 'on', page: 1, pageSize: 20 },
     ])
+  })
+
+  // The host holds page, filters and sorting as its own state (sorting written into the
+  // filters), the way list screens bind them; it passes a page change back on its next render.
+  function boundHost(api: (query: Record<string, unknown>) => Promise<PageAnswer<Item>>) {
+    const page = ref<PageState>({ pageIndex: 2, pageSize: 20 })
+    const filters = ref<Record<string, string>>({})
+    const params = computed(() => ({ ...filters.value }))
+    const sorting = computed<SortEntry[]>({
+      get: () => (filters.value.sortBy ? [{ id: filters.value.sortBy, desc: false }] : []),
+      set: (next) => (filters.value = { ...filters.value, sortBy: next[0]?.id ?? '' }),
+    })
+    const Host = defineComponent(
+      () => () =>
+        h(DataTable<Item>, {
+          columns,
+          rowKey,
+          api,
+          paginationMode: 'server',
+          sortingMode: 'server',
+          params: params.value,
+          page: page.value,
+          'onUpdate:page': (next: PageState) => (page.value = next),
+          sorting: sorting.value,
+          'onUpdate:sorting': (next: SortEntry[]) => (sorting.value = next),
+        }),
+    )
+    return { wrapper: mount(Host), page, filters }
+  }
+
+  it.each<[string, (host: ReturnType<typeof boundHost>) => Promise<unknown>]>([
+    ['a new search', async ({ filters }) => (filters.value = { q: '星' })],
+    ['a sort click', ({ wrapper }) => wrapper.get('th button').trigger('click')],
+  ])('on page 3, %s sends one request, for page 1', async (_, change) => {
+    const api = vi.fn(async (_query: Record<string, unknown>) => ({ items: items(20), total: 200 }))
+    const host = boundHost(api)
+    await flushPromises()
+    expect(api.mock.calls.map(([query]) => query.page)).toEqual([3])
+    await change(host)
+    await flushPromises()
+    expect(api.mock.calls.slice(1).map(([query]) => query.page)).toEqual([1])
+    expect(host.page.value.pageIndex).toBe(0)
   })
 
   it('reloads an emptied table when shown again from the tab cache and drops answers while hidden', async () => {
