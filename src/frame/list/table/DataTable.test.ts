@@ -235,16 +235,16 @@ describe('rows, sorting and paging', () => {
     expect(wrapper.findAll('tbody tr')).toHaveLength(20)
   })
 
-  it('ignores a sort click while loading and keeps the shown rows, marked busy', async () => {
+  it('ignores a sort click while loading; shows the loading state instead of rows, marked busy', async () => {
     const wrapper = mount(DataTable<Item>, {
       props: { columns, rowKey, data: items(3), loading: true },
     })
     await wrapper.get('th button').trigger('click')
     expect(wrapper.emitted('update:sorting')).toBeUndefined()
-    expect(wrapper.findAll('tbody tr')).toHaveLength(3)
+    expect(bodyTexts(wrapper)).toEqual(['正在加载…'])
     expect(wrapper.get('table').attributes('aria-busy')).toBe('true')
-    await wrapper.setProps({ data: [] })
-    expect(wrapper.text()).toContain('正在加载…')
+    await wrapper.setProps({ loading: false })
+    expect(wrapper.findAll('tbody tr')).toHaveLength(3)
   })
 
   it('clamps the client page when rows are removed and names page buttons', async () => {
@@ -404,5 +404,130 @@ describe('tree, detail rows and cells', () => {
       },
     })
     expect(bodyTexts(wrapper)).toEqual(['›|【甲】|2024/03/09', '详情 a'])
+  })
+})
+
+describe('states, selection count and keyboard', () => {
+  it('keeps the height of the rows it replaces while a page loads', async () => {
+    const height = vi.spyOn(HTMLElement.prototype, 'offsetHeight', 'get').mockReturnValue(720)
+    let answer = deferred<PageAnswer<Item>>()
+    const wrapper = mount(DataTable<Item>, {
+      props: { columns, rowKey, api: () => answer.promise, paginationMode: 'server' },
+    })
+    answer.resolve({ items: items(20), total: 60 })
+    await flushPromises()
+    answer = deferred()
+    await wrapper.get('button[aria-label="第 2 页"]').trigger('click')
+    await flushPromises()
+    expect(bodyTexts(wrapper)).toEqual(['正在加载…'])
+    expect(wrapper.get('[data-table-state] td').attributes('style')).toContain('height: 720px')
+    answer.resolve({ items: items(20, 's'), total: 60 })
+    await flushPromises()
+    expect(wrapper.findAll('tbody tr')).toHaveLength(20)
+    height.mockRestore()
+  })
+
+  it.each<[string, Record<string, unknown>, string | null]>([
+    ['selectable rows without batch actions', { selectable: true }, '已选 0 条'],
+    ['batch actions', { batchOptions: [{ key: 'x', label: '甲' }] }, '已选 0 条'],
+    ['rows that cannot be selected', {}, null],
+  ])('shows the selected count with %s', (_, props, text) => {
+    const wrapper = mount(DataTable<Item>, { props: { columns, rowKey, data: items(3), ...props } })
+    const count = wrapper.text().match(/已选 \d+ 条/)
+    expect(count?.[0] ?? null).toBe(text)
+  })
+
+  // A row with an action button and a menu button, as list screens draw them.
+  const actionSlots = {
+    name: ({ row }: { row: Item }) =>
+      h('span', [
+        h('button', { type: 'button' }, `动作 ${row.id}`),
+        h('button', { type: 'button', 'aria-haspopup': 'menu' }, `菜单 ${row.id}`),
+      ]),
+  }
+  const focused = () =>
+    document.activeElement === document.body ? 'BODY' : document.activeElement?.textContent
+
+  it('reaches the rows by Tab through one of them, moves with arrows and opens one with Enter', async () => {
+    const wrapper = mount(DataTable<Item>, {
+      props: { columns, rowKey, data: items(3) },
+      slots: actionSlots,
+      attachTo: document.body,
+    })
+    const rows = () => wrapper.findAll<HTMLElement>('tbody tr')
+    expect(rows().map((row) => row.attributes('tabindex'))).toEqual(['0', '-1', '-1'])
+    rows()[1].element.focus()
+    expect(rows().map((row) => row.attributes('tabindex'))).toEqual(['-1', '0', '-1'])
+    await rows()[1].trigger('keydown', { key: 'Enter' })
+    expect(wrapper.emitted('rowDblclick')).toEqual([[{ id: 'r1', name: 'r1', n: 1 }]])
+    // Enter on a control of the row is the control's.
+    await wrapper.get('tbody tr:nth-child(2) button').trigger('keydown', { key: 'Enter' })
+    expect(wrapper.emitted('rowDblclick')).toHaveLength(1)
+    await rows()[1].trigger('keydown', { key: 'ArrowDown' })
+    expect(document.activeElement).toBe(rows()[2].element)
+    wrapper.unmount()
+  })
+
+  function reloadingTable() {
+    let answer = deferred<PageAnswer<Item>>()
+    const wrapper = mount(DataTable<Item>, {
+      props: { columns, rowKey, api: () => answer.promise, paginationMode: 'server', params: {} },
+      slots: actionSlots,
+      attachTo: document.body,
+    })
+    return {
+      wrapper,
+      async load() {
+        answer.resolve({ items: items(3), total: 3 })
+        await flushPromises()
+      },
+      async reload() {
+        answer = deferred()
+        await wrapper.setProps({ params: { q: String(Math.random()) } })
+        await flushPromises()
+      },
+      button: (name: string) =>
+        wrapper.findAll<HTMLElement>('button').find((b) => b.text() === name)!.element,
+    }
+  }
+
+  it('gives focus back to the control it was on when a reload draws the rows anew', async () => {
+    const table = reloadingTable()
+    await table.load()
+    table.button('动作 r1').focus()
+    await table.reload()
+    expect(focused()).toBe('BODY')
+    await table.load()
+    expect(focused()).toBe('动作 r1')
+    table.wrapper.unmount()
+  })
+
+  it('gives focus back to the row when a dialog opened from it closes, after the rows were reloaded', async () => {
+    const table = reloadingTable()
+    await table.load()
+    table.button('菜单 r2').focus()
+    const dialog = document.createElement('div')
+    dialog.setAttribute('role', 'dialog')
+    dialog.append(document.createElement('button'))
+    document.body.append(dialog)
+    dialog.querySelector('button')!.focus()
+    await table.reload()
+    await table.load()
+    expect(document.activeElement).toBe(dialog.querySelector('button'))
+    dialog.remove()
+    await flushPromises()
+    expect(focused()).toBe('菜单 r2')
+    table.wrapper.unmount()
+  })
+
+  it('moves focus to a row on request, once its rows are drawn', async () => {
+    const table = reloadingTable()
+    await table.load()
+    await table.reload()
+    ;(table.wrapper.vm as unknown as { focusRow: (key: string) => void }).focusRow('r0')
+    expect(focused()).toBe('BODY')
+    await table.load()
+    expect(focused()).toBe('菜单 r0')
+    table.wrapper.unmount()
   })
 })
