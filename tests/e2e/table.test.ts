@@ -179,8 +179,15 @@ test('rows and their menus work by keyboard; the selection count is always shown
   await page.keyboard.press('ArrowDown')
   await expect(bodyRows(page).nth(1)).toBeFocused()
 
-  // The row menu: Enter opens it, arrows move, Escape closes it and returns to its button.
-  const more = bodyRows(page).nth(1).getByRole('button', { name: '更多操作' })
+  // The row menu of a sound account: Enter opens it, arrows move, Escape closes it and
+  // returns to its button; Space and ArrowDown open it too.
+  const key = await bodyRows(page)
+    .filter({ hasNotText: /问题号|作废号/ })
+    .first()
+    .getAttribute('data-row-key')
+  const more = table(page)
+    .locator(`tr[data-row-key="${key}"]`)
+    .getByRole('button', { name: '更多操作' })
   await more.focus()
   await page.keyboard.press('Enter')
   const menu = page.getByRole('menu')
@@ -191,7 +198,11 @@ test('rows and their menus work by keyboard; the selection count is always shown
   await expect(items.nth(1)).toBeFocused()
   await page.keyboard.press('Escape')
   await expect(menu).toBeHidden()
-  await expect(bodyRows(page).nth(1).getByRole('button', { name: '更多操作' })).toBeFocused()
+  await expect(more).toBeFocused()
+  await page.keyboard.press('Space')
+  await expect(menu).toBeVisible()
+  await page.keyboard.press('Escape')
+  await expect(more).toBeFocused()
 
   // A dialog opened from the menu gives focus back to the row's menu button when it closes.
   await page.keyboard.press('ArrowDown')
@@ -201,5 +212,5 @@ test('rows and their menus work by keyboard; the selection count is always shown
   await expect(dialog).toBeVisible()
   await page.keyboard.press('Escape')
   await expect(dialog).toBeHidden()
-  await expect(bodyRows(page).nth(1).getByRole('button', { name: '更多操作' })).toBeFocused()
+  await expect(more).toBeFocused()
 })

@@ -199,6 +199,31 @@ describe('table loader', () => {
     await flushPromises()
     expect(wrapper.text()).toContain('乙')
   })
+  it('gives its scroll area back its scroll position when shown again from the tab cache', async () => {
+    const shown = ref(true)
+    const Host = defineComponent(
+      () => () =>
+        h(KeepAlive, null, [
+          shown.value
+            ? h(DataTable<Item>, { columns, rowKey, data: items(50), key: 't' })
+            : h('p', { key: 'p' }),
+        ]),
+    )
+    const wrapper = mount(Host, { attachTo: document.body })
+    const area = wrapper.get<HTMLElement>('[data-table-scroll]')
+    area.element.scrollTop = 300
+    area.element.scrollLeft = 40
+    await area.trigger('scroll')
+    shown.value = false
+    await nextTick()
+    // Put away, the element loses its position as it does in a browser.
+    area.element.scrollTop = 0
+    area.element.scrollLeft = 0
+    shown.value = true
+    await nextTick()
+    expect([area.element.scrollTop, area.element.scrollLeft]).toEqual([300, 40])
+    wrapper.unmount()
+  })
 })
 
 describe('rows, sorting and paging', () => {
