@@ -1,8 +1,11 @@
 import type { RouteLocationRaw, Router } from 'vue-router'
-import { can, workspaceOf, type Identity } from '@/client/session'
+import { can, workspaceOf, type Identity, type Workspace } from '@/client/session'
+import { FEATURES } from '@/frame/features'
+import { MENU_ENTRIES } from '@/frame/navigation/menuTable'
 import { useMenuRegistry } from './menuRegistry'
 import { ACCOUNT_ENTRY_PATH, NO_ACCESS_PATH } from './paths'
 import { UNMATCHED_ROUTE } from './routes'
+import { businessScreen } from './screens'
 import { hubPages, settingsPage, SETTINGS_PAGES } from './settingsPages'
 
 const PATH_ALIASES: Readonly<Record<string, string>> = {
@@ -24,8 +27,30 @@ export function registeredScreen(path: string): boolean {
   return registry.registered && registry.pageLabels.has(path)
 }
 
+/** Whether a screen of the frame that is not a menu item (the account entry) exists. */
+function frameScreenBuilt(path: string): boolean {
+  return FEATURES.frameRoutes.some((route) => `/${route.path}` === path)
+}
+
 function mayUseAccountEntry(identity: Identity): boolean {
-  return workspaceOf(identity) === 'tenant' && can(identity, 'account.create')
+  return (
+    frameScreenBuilt(ACCOUNT_ENTRY_PATH) &&
+    workspaceOf(identity) === 'tenant' &&
+    can(identity, 'account.create')
+  )
+}
+
+/**
+ * Whether the workspace has any screen built yet: a business screen of its menu, a
+ * settings page or a screen of the frame. A workspace without one is not offered.
+ */
+export function workspaceHasScreens(workspace: Workspace): boolean {
+  const menuScreen = MENU_ENTRIES.some(
+    (entry) => entry.workspace === workspace && !!businessScreen(entry.component)?.screen,
+  )
+  const settings = SETTINGS_PAGES.some((page) => page.screen && page.workspaces.includes(workspace))
+  const frame = FEATURES.frameRoutes.some((route) => route.meta?.workspaces?.includes(workspace))
+  return menuScreen || settings || frame
 }
 
 /** Whether a path exists for the identity (its permission is checked separately). */
@@ -33,26 +58,32 @@ export function pathAllowed(identity: Identity, path: string): boolean {
   if (path === ACCOUNT_ENTRY_PATH) return mayUseAccountEntry(identity)
   const page = settingsPage(path)
   if (page) {
+    if (!page.screen) return false
     const workspace = workspaceOf(identity)
     return hubPages(page.hub).some((tab) => tab.workspaces.includes(workspace))
   }
   return registeredScreen(path)
 }
 
-/** The first screen of an identity. */
+/**
+ * The first screen of an identity: the first built screen of its navigation (the
+ * workbench, once it exists), else the account entry, else a settings page it may open.
+ */
 export function homePath(identity: Identity | null): string {
   const registry = useMenuRegistry()
   if (!identity || !registry.registered) return NO_ACCESS_PATH
   const workspace = workspaceOf(identity)
-  const preferred = workspace === 'platform' ? '/tenants' : '/workbench'
-  if (registry.pageLabels.has(preferred)) return preferred
   const [first] = registry.screenPaths
   if (first) return first
   if (mayUseAccountEntry(identity)) return ACCOUNT_ENTRY_PATH
   const settings = SETTINGS_PAGES.find((page) => {
     const key = page.policy[workspace]
     return (
-      page.hub !== 'personal' && page.workspaces.includes(workspace) && !!key && can(identity, key)
+      !!page.screen &&
+      page.hub !== 'personal' &&
+      page.workspaces.includes(workspace) &&
+      !!key &&
+      can(identity, key)
     )
   })
   return settings?.path ?? NO_ACCESS_PATH

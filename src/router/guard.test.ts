@@ -5,6 +5,12 @@ import { jsonResponse, mockFetch } from '@/test/fetch'
 
 const toastError = vi.hoisted(() => vi.fn())
 vi.mock('@/ui/toast', () => ({ notify: { error: toastError } }))
+// The frame's mechanics are exercised on the whole menu table: here every screen still to be
+// built counts as built (and shows the placeholder).
+vi.mock('@/frame/features/defineFeature', async (original) => ({
+  ...(await original<typeof import('@/frame/features/defineFeature')>()),
+  isBuilt: () => true,
+}))
 
 import { AUTH_EXPIRED_EVENT } from '@/client/http'
 import {

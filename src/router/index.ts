@@ -3,7 +3,14 @@ import { installRouteGuard } from './guard'
 import { routes } from './routes'
 import { installSessionRouting } from './session'
 
-export { canVisit, homePath, normalizedPath, pathAllowed, safeRedirect } from './access'
+export {
+  canVisit,
+  homePath,
+  normalizedPath,
+  pathAllowed,
+  safeRedirect,
+  workspaceHasScreens,
+} from './access'
 export { installAuthExpiryHandler } from './authExpiry'
 export { installRouteGuard } from './guard'
 export { clearMenus, registerMenus, useMenuRegistry, visibleMenuEntries } from './menuRegistry'

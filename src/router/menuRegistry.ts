@@ -3,6 +3,7 @@ import { computed, ref, shallowRef } from 'vue'
 import type { Router } from 'vue-router'
 import { can, workspaceOf, type Identity } from '@/client/session'
 import { MENU_ENTRIES, type MenuEntry } from '@/frame/navigation/menuTable'
+import { buildMenuTree, navItems } from '@/frame/navigation/tree'
 import { SHOP_ROUTE } from './routes'
 import { businessScreen } from './screens'
 
@@ -26,7 +27,12 @@ export const useMenuRegistry = defineStore('menu-registry', () => {
     }
     return labels
   })
-  const screenPaths = computed(() => [...pageLabels.value.keys()])
+  /** The paths of the registered business screens in the order the navigation shows them. */
+  const screenPaths = computed(() =>
+    navItems(buildMenuTree(menus.value))
+      .flatMap((item) => (item.tabs ? item.tabs.map((tab) => tab.path) : [item.path]))
+      .filter((path) => pageLabels.value.has(path)),
+  )
 
   function publish(entries: readonly MenuEntry[]): void {
     menus.value = entries

@@ -1,8 +1,7 @@
 import type { RouteLocationGeneric, RouteRecordRaw } from 'vue-router'
-import { FEATURES } from '@/frame/features'
+import { FEATURES, type ScreenLoader } from '@/frame/features'
 import './meta'
-import { PLACEHOLDER_SCREEN } from './screens'
-import { SETTINGS_PAGES } from './settingsPages'
+import { SETTINGS_PAGES, type SettingsPage } from './settingsPages'
 
 /** The frame that hosts every business screen and settings page. */
 export const SHOP_ROUTE = 'shop'
@@ -33,17 +32,24 @@ function settingsRedirect(to: RouteLocationGeneric) {
   return { path: settingsSectionPath(to.query.section), query: {}, hash: to.hash }
 }
 
-const settingsRoutes: RouteRecordRaw[] = SETTINGS_PAGES.map((page) => ({
-  path: page.path.slice(1),
-  component: PLACEHOLDER_SCREEN,
-  meta: {
-    settings: true,
-    hub: page.hub,
-    title: page.title,
-    workspaces: page.workspaces,
-    permission: page.policy,
-  },
-}))
+function settingsRoute(page: Omit<SettingsPage, 'screen'>, screen: ScreenLoader): RouteRecordRaw {
+  return {
+    path: page.path.slice(1),
+    component: screen,
+    meta: {
+      settings: true,
+      hub: page.hub,
+      title: page.title,
+      workspaces: page.workspaces,
+      permission: page.policy,
+    },
+  }
+}
+
+// Only pages that exist get a route; an address of any other leads to the home path.
+const settingsRoutes: RouteRecordRaw[] = SETTINGS_PAGES.flatMap(({ screen, ...page }) =>
+  screen ? [settingsRoute(page, screen)] : [],
+)
 
 export const routes: RouteRecordRaw[] = [
   // The desktop shell opens the embedded start page by its file name.

@@ -1,4 +1,4 @@
-import { FEATURES, placeholderScreen, type BusinessScreen } from '@/frame/features'
+import { FEATURES, type BusinessScreen } from '@/frame/features'
 
 export type { AccessPolicy, BusinessScreen } from '@/frame/features'
 
@@ -12,6 +12,3 @@ export function businessScreen(key: string | undefined): BusinessScreen | undefi
   if (key === undefined || !Object.hasOwn(BUSINESS_SCREENS, key)) return undefined
   return BUSINESS_SCREENS[key]
 }
-
-/** Screens outside the menu that are not ready yet. */
-export const PLACEHOLDER_SCREEN = placeholderScreen

@@ -1,5 +1,10 @@
 import type { Workspace } from '@/client/session'
-import { FEATURES, type AccessPolicy, type SettingsHubId } from '@/frame/features'
+import {
+  FEATURES,
+  type AccessPolicy,
+  type ScreenLoader,
+  type SettingsHubId,
+} from '@/frame/features'
 
 export { SETTINGS_HUBS } from '@/frame/features'
 export type { SettingsHub, SettingsHubId } from '@/frame/features'
@@ -11,6 +16,8 @@ export interface SettingsPage {
   hub: SettingsHubId
   workspaces: readonly Workspace[]
   policy: AccessPolicy
+  /** The page; absent while it does not exist yet (then it has no route). */
+  screen?: ScreenLoader
 }
 
 /** Every settings page the features declare, hub by hub, in tab order. */

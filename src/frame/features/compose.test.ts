@@ -43,7 +43,39 @@ describe('feature composition', () => {
       '安全',
       '登录记录',
     ])
-    expect(FEATURES.frameRoutes.map((route) => route.path)).toContain('account-entry')
+  })
+
+  it('keeps screens, pages and routes still to be built out of what it offers', () => {
+    const built = () => Promise.resolve({ default: {} })
+    const composed = composeFeatures([
+      defineFeature({
+        menu: [
+          ['ready', 'tenant', '', 'item', '已完成', '/ready', 'ready', 1],
+          ['later', 'tenant', '', 'item', '待完成', '/later', 'later', 2],
+        ],
+        screens: {
+          ready: { policy: { tenant: 'account.view' }, screen: built },
+          later: { policy: { tenant: 'account.view' }, screen: placeholderScreen },
+        },
+        settingsPages: [{ ...page('/page-ready', 1), screen: built }, page('/page-later', 2)],
+        frameRoutes: [
+          { path: 'frame-ready', component: built },
+          { path: 'frame-later', component: placeholderScreen },
+          { path: 'frame-old', redirect: '/ready' },
+        ],
+        routes: [{ path: '/outside-later', component: placeholderScreen }],
+      }),
+    ])
+    // Menu entries and keys stay (their paths remain taken); the screens are gone.
+    expect(composed.menu.map((entry) => entry.id)).toEqual(['tenant.ready', 'tenant.later'])
+    expect(composed.screens.ready.screen).toBe(built)
+    expect(composed.screens.later).toEqual({ policy: { tenant: 'account.view' } })
+    expect(composed.settingsPages.map((entry) => [entry.path, entry.screen])).toEqual([
+      ['/page-ready', built],
+      ['/page-later', undefined],
+    ])
+    expect(composed.frameRoutes.map((route) => route.path)).toEqual(['frame-ready', 'frame-old'])
+    expect(composed.routes).toEqual([])
   })
 
   it('orders settings pages by hub, then by their place in it, whatever the folder order', () => {

@@ -1,7 +1,14 @@
 import type { RouteRecordRaw } from 'vue-router'
 import type { SettingsPage } from '@/router/settingsPages'
 import type { MenuEntry } from '@/frame/navigation/menuTable'
-import { SETTINGS_HUBS, type BusinessScreen, type Feature, type MenuRow } from './defineFeature'
+import {
+  SETTINGS_HUBS,
+  isBuilt,
+  placeholderScreen,
+  type BusinessScreen,
+  type Feature,
+  type MenuRow,
+} from './defineFeature'
 
 /** Everything the features bring, merged; menu entries in feature order. */
 export interface Composition {
@@ -29,13 +36,19 @@ function toEntry([key, workspace, parent, type, label, path, screen, sort, icon]
   return entry
 }
 
+/** A route record is offered when it redirects or its screen exists. */
+function routeBuilt(record: RouteRecordRaw): boolean {
+  return !('component' in record) || isBuilt(record.component)
+}
+
 function once(seen: Set<string>, what: string, key: string): void {
   if (seen.has(key)) throw new Error(`${what} declared twice: ${key}`)
   seen.add(key)
 }
 
 /**
- * Merges the features. Throws when two features declare the same menu entry, screen,
+ * Merges the features; screens, pages and routes not built yet keep their place (menu
+ * entries, keys, paths) but lose their screen, so nothing offers them. Throws when two features declare the same menu entry, screen,
  * path or settings page, or when a menu entry names a parent or a screen nobody declares.
  */
 export function composeFeatures(features: readonly Feature[]): Composition {
@@ -56,14 +69,15 @@ export function composeFeatures(features: readonly Feature[]): Composition {
     }
     for (const [key, screen] of Object.entries(feature.screens ?? {})) {
       once(screenKeys, 'screen', key)
-      screens[key] = screen
+      screens[key] = isBuilt(screen.screen) ? screen : { policy: screen.policy }
     }
     for (const page of feature.settingsPages ?? []) {
       once(paths, 'path', page.path)
-      pages.push({ ...page })
+      const { screen = placeholderScreen, ...rest } = page
+      pages.push(isBuilt(screen) ? { ...rest, screen } : rest)
     }
-    frameRoutes.push(...(feature.frameRoutes ?? []))
-    routes.push(...(feature.routes ?? []))
+    frameRoutes.push(...(feature.frameRoutes ?? []).filter(routeBuilt))
+    routes.push(...(feature.routes ?? []).filter(routeBuilt))
   }
   for (const entry of menu) {
     if (entry.parentId && !ids.has(entry.parentId)) {

@@ -17,8 +17,16 @@ export interface BusinessScreen {
   screen?: ScreenLoader
 }
 
-/** Screens of later work stand in as a placeholder inside the frame until they exist. */
+/**
+ * Marks a screen of later work. Until a feature gives the real screen, neither its menu
+ * entry nor its route is offered (see `isBuilt`).
+ */
 export const placeholderScreen: ScreenLoader = () => import('@/frame/PagePlaceholderView.vue')
+
+/** Whether a screen exists: a component of its own, not the mark of one still to be built. */
+export function isBuilt(screen: ScreenLoader | RouteComponent | null | undefined): boolean {
+  return screen !== undefined && screen !== null && screen !== placeholderScreen
+}
 
 export type SettingsHubId = 'organization' | 'system' | 'personal'
 
@@ -59,6 +67,8 @@ export interface SettingsPageSpec {
   workspaces: readonly Workspace[]
   policy: AccessPolicy
   sort: number
+  /** The page; absent (or the placeholder) while it does not exist yet. */
+  screen?: ScreenLoader
 }
 
 /**

@@ -1,7 +1,7 @@
 import { composeFeatures } from './compose'
 import type { Feature } from './defineFeature'
 
-export { SETTINGS_HUBS, defineFeature, placeholderScreen } from './defineFeature'
+export { SETTINGS_HUBS, defineFeature, isBuilt, placeholderScreen } from './defineFeature'
 export type {
   AccessPolicy,
   BusinessScreen,

@@ -8,6 +8,12 @@ import { useIdentityStore, type Identity } from '@/client/session'
 
 const toastError = vi.hoisted(() => vi.fn())
 vi.mock('@/ui/toast', () => ({ notify: { error: toastError, success: vi.fn() } }))
+// The frame's mechanics are exercised on the whole menu table: here every screen still to be
+// built counts as built (and shows the placeholder).
+vi.mock('@/frame/features/defineFeature', async (original) => ({
+  ...(await original<typeof import('@/frame/features/defineFeature')>()),
+  isBuilt: () => true,
+}))
 
 // Each screen counts clicks of its own, and can start a save that the test finishes.
 const saves = vi.hoisted(() => ({ finish: null as null | (() => void) }))
@@ -68,6 +74,8 @@ beforeEach(() => {
   localStorage.clear()
   frameHooks.activeTaskCount = 0
   frameHooks.syncIssueCount = 0
+  frameHooks.openQuickSearch = null
+  frameHooks.openAccountEntry = null
 })
 afterEach(() => {
   saves.finish = null
@@ -208,20 +216,29 @@ describe('the frame', () => {
     await waitFor(() => expect(router.currentRoute.value.path).toBe('/accounts'))
   })
 
-  it('shows and hides the shortcuts with Ctrl+/', async () => {
+  it('lists and runs only the shortcuts whose action is plugged in; Ctrl+/ shows and hides them', async () => {
     serve({ me: () => ({ ...tenantClerk, permissions: ['account.view', 'account.create'] }) })
     await renderRoute('/accounts')
     await screen.findByRole('navigation')
-    await fireEvent.keyDown(window, { key: '/', ctrlKey: true })
-    const dialog = await screen.findByRole('dialog', { name: '快捷键' })
-    expect(within(dialog).getByText('全局可用，输入框中也能使用')).toBeTruthy()
-    expect(
-      within(dialog)
+    async function listedKeys(): Promise<(string | null)[]> {
+      await fireEvent.keyDown(window, { key: '/', ctrlKey: true })
+      const dialog = await screen.findByRole('dialog', { name: '快捷键' })
+      expect(within(dialog).getByText('全局可用，输入框中也能使用')).toBeTruthy()
+      const keys = within(dialog)
         .getAllByText(/^(Ctrl|Alt)\+/)
-        .map((key) => key.textContent),
-    ).toEqual(['Ctrl+K', 'Alt+N', 'Ctrl+/'])
-    await fireEvent.keyDown(window, { key: '/', ctrlKey: true })
-    await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull())
+        .map((key) => key.textContent)
+      await fireEvent.keyDown(window, { key: '/', ctrlKey: true })
+      await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull())
+      return keys
+    }
+    expect(await listedKeys()).toEqual(['Ctrl+/'])
+
+    const search = vi.fn()
+    frameHooks.openQuickSearch = search
+    frameHooks.openAccountEntry = vi.fn()
+    expect(await listedKeys()).toEqual(['Ctrl+K', 'Alt+N', 'Ctrl+/'])
+    await fireEvent.keyDown(window, { key: 'k', ctrlKey: true })
+    expect(search).toHaveBeenCalledOnce()
   })
 
   it.each<[string, number, string, number]>([

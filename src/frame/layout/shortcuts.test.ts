@@ -1,5 +1,12 @@
-import { describe, expect, it } from 'vitest'
-import { isMacUserAgent, shortcutFor, shortcutRows, type ShortcutAction } from './shortcuts'
+import { describe, expect, it, vi } from 'vitest'
+import {
+  isMacUserAgent,
+  runShortcut,
+  shortcutFor,
+  shortcutRows,
+  type ShortcutAction,
+  type ShortcutHandlers,
+} from './shortcuts'
 
 const press = (key: string, mods: Partial<KeyboardEvent> = {}) => ({
   key,
@@ -40,12 +47,43 @@ describe('keyboard shortcuts', () => {
     expect(isMacUserAgent(agent)).toBe(mac)
   })
 
-  it.each<[boolean, boolean, string[]]>([
-    [false, true, ['快速搜索 Ctrl+K', '录入账号 Alt+N', '查看快捷键 Ctrl+/']],
-    [true, false, ['快速搜索 Command+K', '查看快捷键 Command+/']],
-  ])('lists the rows (macOS %s, account entry %s)', (mac, entry, expected) => {
-    expect(shortcutRows(mac, entry).map((row) => `${row.title} ${row.keys.join('+')}`)).toEqual(
-      expected,
-    )
+  const listed = (mac: boolean, handlers: ShortcutHandlers) =>
+    shortcutRows(mac, handlers).map((row) => `${row.title} ${row.keys.join('+')}`)
+  const anything = () => {}
+
+  it.each<[string, boolean, ShortcutHandlers, string[]]>([
+    ['nothing plugged in', false, { shortcuts: anything }, ['查看快捷键 Ctrl+/']],
+    [
+      'quick search and account entry plugged in',
+      false,
+      { shortcuts: anything, 'quick-search': anything, 'account-entry': anything },
+      ['快速搜索 Ctrl+K', '录入账号 Alt+N', '查看快捷键 Ctrl+/'],
+    ],
+    [
+      'quick search only, on macOS',
+      true,
+      { shortcuts: anything, 'quick-search': anything },
+      ['快速搜索 Command+K', '查看快捷键 Command+/'],
+    ],
+  ])('lists only the shortcuts that work: %s', (_, mac, handlers, expected) => {
+    expect(listed(mac, handlers)).toEqual(expected)
+  })
+
+  it('leaves a key press without a working shortcut to the page', () => {
+    const search = vi.fn()
+    const key = () => ({ ...press('k', { ctrlKey: true }), preventDefault: vi.fn() })
+
+    const unplugged = key()
+    expect(runShortcut(unplugged, false, { shortcuts: anything })).toBe(false)
+    expect(unplugged.preventDefault).not.toHaveBeenCalled()
+
+    const refused = key()
+    expect(runShortcut(refused, false, { 'quick-search': () => false })).toBe(false)
+    expect(refused.preventDefault).not.toHaveBeenCalled()
+
+    const taken = key()
+    expect(runShortcut(taken, false, { 'quick-search': search })).toBe(true)
+    expect(search).toHaveBeenCalledOnce()
+    expect(taken.preventDefault).toHaveBeenCalledOnce()
   })
 })

@@ -1,7 +1,7 @@
 import { computed, inject, provide, ref, shallowRef, watch, type InjectionKey } from 'vue'
 import { useRouter } from 'vue-router'
 import { showErrorToast } from '@/client/http'
-import { homePath, LOGIN_PATH } from '@/router'
+import { homePath, LOGIN_PATH, workspaceHasScreens } from '@/router'
 import {
   fetchWorkspaces,
   switchWorkspace,
@@ -25,14 +25,18 @@ export function createWorkspaceList(options: { pending: () => number; disabled?:
 
   const currentTenantId = computed(() => identityStore.identity.tenantId ?? '')
   const inTenant = computed(() => workspaceOf(identityStore.identity) === 'tenant')
+  // A workspace with no screen built yet is not offered.
+  const offered = computed(() =>
+    entries.value.filter((entry) => workspaceHasScreens(entry.workspace)),
+  )
   const tenants = computed(() =>
-    entries.value.filter(
+    offered.value.filter(
       (entry) =>
         entry.workspace === 'tenant' &&
         !(inTenant.value && entry.tenantId === currentTenantId.value),
     ),
   )
-  const platform = computed(() => entries.value.find((entry) => entry.workspace === 'platform'))
+  const platform = computed(() => offered.value.find((entry) => entry.workspace === 'platform'))
   const blocked = computed(
     () => switching.value || options.pending() > 0 || options.disabled?.() === true,
   )

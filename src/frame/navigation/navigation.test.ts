@@ -10,6 +10,12 @@ import { buildMenuTree, filterMenuTree, type NavNode } from './tree'
 import { APP_NAV_OUTSIDE_FRAME, provideAppNav, useAppNav, type AppNav } from './useAppNav'
 import { badgeText } from './badge'
 
+// The frame's mechanics are exercised on the whole menu table: here every screen still to be
+// built counts as built (and shows the placeholder).
+vi.mock('@/frame/features/defineFeature', async (original) => ({
+  ...(await original<typeof import('@/frame/features/defineFeature')>()),
+  isBuilt: () => true,
+}))
 // The navigation is under test here, not the screens it leads to.
 vi.mock('@/inventory/list/AccountsView.vue', () => ({
   default: defineComponent(() => () => h('section', 'accounts')),

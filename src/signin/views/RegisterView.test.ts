@@ -6,6 +6,7 @@ import { renderRoute } from '@/test/app'
 
 const toast = vi.hoisted(() => ({ error: vi.fn(), success: vi.fn(), dismiss: vi.fn() }))
 vi.mock('@/ui/toast', () => ({ notify: toast }))
+vi.mock('@/inventory/list/AccountsView.vue', () => import('@/frame/PagePlaceholderView.vue'))
 
 const profile = { name: '星河平台', phone: '400-100', registrationOpen: true }
 
@@ -39,7 +40,7 @@ describe('registration', () => {
     await userEvent.clear(screen.getByLabelText('手机号'))
     await fill('手机号', '13812345678')
     await userEvent.click(screen.getByRole('button', { name: '注册并登录' }))
-    await waitFor(() => expect(router.currentRoute.value.path).toBe('/workbench'))
+    await waitFor(() => expect(router.currentRoute.value.path).toBe('/accounts'))
     expect(toast.success).toHaveBeenCalledWith('注册成功，正在进入工作台')
     expect(await service.bodies('POST', '/public/register')).toEqual([
       {

@@ -7,6 +7,7 @@ import { renderRoute } from '@/test/app'
 
 const toast = vi.hoisted(() => ({ error: vi.fn(), success: vi.fn() }))
 vi.mock('@/ui/toast', () => ({ notify: toast }))
+vi.mock('@/inventory/list/AccountsView.vue', () => import('@/frame/PagePlaceholderView.vue'))
 
 const chooser = { username: 'multi', isAdmin: true, roles: [], workspace: 'tenant', tenantId: 't1' }
 const tenantEntry = (tenantId: string, tenantName: string, mode = 'normal') => ({
@@ -36,17 +37,21 @@ describe('workspace choice', () => {
     expect(await service.bodies('POST', '/auth/tenant')).toEqual([{ tenantId: 't2' }])
   })
 
-  it('enters the only offered entry at once; the platform by the empty tenant id', async () => {
+  it('leaves out workspaces in maintenance or with nothing built, and enters the only one left', async () => {
     const service = fakeService({
-      'GET /auth/me': { ...chooser, workspace: 'platform', permissions: ['platform.tenants.view'] },
+      'GET /auth/me': chooser,
       'GET /auth/workspaces': {
-        items: [platformEntry, tenantEntry('t9', '维护中', 'maintenance')],
+        items: [
+          platformEntry,
+          tenantEntry('t9', '维护中', 'maintenance'),
+          tenantEntry('t1', '星河'),
+        ],
       },
       'POST /auth/tenant': {},
     })
     const { router } = await renderRoute('/select-workspace')
-    await waitFor(() => expect(router.currentRoute.value.path).toBe('/tenants'))
-    expect(await service.bodies('POST', '/auth/tenant')).toEqual([{ tenantId: '' }])
+    await waitFor(() => expect(router.currentRoute.value.path).toBe('/accounts'))
+    expect(await service.bodies('POST', '/auth/tenant')).toEqual([{ tenantId: 't1' }])
   })
 
   it('reads the list again after a failed switch, and offers to read it after a failed read', async () => {

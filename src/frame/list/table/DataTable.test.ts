@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { flushPromises, mount } from '@vue/test-utils'
-import { defineComponent, h, KeepAlive, nextTick, ref } from 'vue'
-import type { PageAnswer, PageState } from '../types'
+import { computed, defineComponent, h, KeepAlive, nextTick, ref } from 'vue'
+import type { PageAnswer, PageState, SortEntry } from '../types'
 import DataTable from './DataTable.vue'
 
 const { showErrorToast } = vi.hoisted(() => ({ showErrorToast: vi.fn() }))
@@ -130,6 +130,48 @@ describe('table loader', () => {
     ])
   })
 
+  // The host holds page, filters and sorting as its own state (sorting written into the
+  // filters), the way list screens bind them; it passes a page change back on its next render.
+  function boundHost(api: (query: Record<string, unknown>) => Promise<PageAnswer<Item>>) {
+    const page = ref<PageState>({ pageIndex: 2, pageSize: 20 })
+    const filters = ref<Record<string, string>>({})
+    const params = computed(() => ({ ...filters.value }))
+    const sorting = computed<SortEntry[]>({
+      get: () => (filters.value.sortBy ? [{ id: filters.value.sortBy, desc: false }] : []),
+      set: (next) => (filters.value = { ...filters.value, sortBy: next[0]?.id ?? '' }),
+    })
+    const Host = defineComponent(
+      () => () =>
+        h(DataTable<Item>, {
+          columns,
+          rowKey,
+          api,
+          paginationMode: 'server',
+          sortingMode: 'server',
+          params: params.value,
+          page: page.value,
+          'onUpdate:page': (next: PageState) => (page.value = next),
+          sorting: sorting.value,
+          'onUpdate:sorting': (next: SortEntry[]) => (sorting.value = next),
+        }),
+    )
+    return { wrapper: mount(Host), page, filters }
+  }
+
+  it.each<[string, (host: ReturnType<typeof boundHost>) => Promise<unknown>]>([
+    ['a new search', async ({ filters }) => (filters.value = { q: '星' })],
+    ['a sort click', ({ wrapper }) => wrapper.get('th button').trigger('click')],
+  ])('on page 3, %s sends one request, for page 1', async (_, change) => {
+    const api = vi.fn(async (_query: Record<string, unknown>) => ({ items: items(20), total: 200 }))
+    const host = boundHost(api)
+    await flushPromises()
+    expect(api.mock.calls.map(([query]) => query.page)).toEqual([3])
+    await change(host)
+    await flushPromises()
+    expect(api.mock.calls.slice(1).map(([query]) => query.page)).toEqual([1])
+    expect(host.page.value.pageIndex).toBe(0)
+  })
+
   it('reloads an emptied table when shown again from the tab cache and drops answers while hidden', async () => {
     let answer = deferred<PageAnswer<Item>>()
     const api = vi.fn(() => answer.promise)
@@ -156,6 +198,31 @@ describe('table loader', () => {
     answer.resolve({ items: [{ id: 'b', name: '乙' }] })
     await flushPromises()
     expect(wrapper.text()).toContain('乙')
+  })
+  it('gives its scroll area back its scroll position when shown again from the tab cache', async () => {
+    const shown = ref(true)
+    const Host = defineComponent(
+      () => () =>
+        h(KeepAlive, null, [
+          shown.value
+            ? h(DataTable<Item>, { columns, rowKey, data: items(50), key: 't' })
+            : h('p', { key: 'p' }),
+        ]),
+    )
+    const wrapper = mount(Host, { attachTo: document.body })
+    const area = wrapper.get<HTMLElement>('[data-table-scroll]')
+    area.element.scrollTop = 300
+    area.element.scrollLeft = 40
+    await area.trigger('scroll')
+    shown.value = false
+    await nextTick()
+    // Put away, the element loses its position as it does in a browser.
+    area.element.scrollTop = 0
+    area.element.scrollLeft = 0
+    shown.value = true
+    await nextTick()
+    expect([area.element.scrollTop, area.element.scrollLeft]).toEqual([300, 40])
+    wrapper.unmount()
   })
 })
 
@@ -193,16 +260,16 @@ describe('rows, sorting and paging', () => {
     expect(wrapper.findAll('tbody tr')).toHaveLength(20)
   })
 
-  it('ignores a sort click while loading and keeps the shown rows, marked busy', async () => {
+  it('ignores a sort click while loading; shows the loading state instead of rows, marked busy', async () => {
     const wrapper = mount(DataTable<Item>, {
       props: { columns, rowKey, data: items(3), loading: true },
     })
     await wrapper.get('th button').trigger('click')
     expect(wrapper.emitted('update:sorting')).toBeUndefined()
-    expect(wrapper.findAll('tbody tr')).toHaveLength(3)
+    expect(bodyTexts(wrapper)).toEqual(['正在加载…'])
     expect(wrapper.get('table').attributes('aria-busy')).toBe('true')
-    await wrapper.setProps({ data: [] })
-    expect(wrapper.text()).toContain('正在加载…')
+    await wrapper.setProps({ loading: false })
+    expect(wrapper.findAll('tbody tr')).toHaveLength(3)
   })
 
   it('clamps the client page when rows are removed and names page buttons', async () => {
@@ -362,5 +429,130 @@ describe('tree, detail rows and cells', () => {
       },
     })
     expect(bodyTexts(wrapper)).toEqual(['›|【甲】|2024/03/09', '详情 a'])
+  })
+})
+
+describe('states, selection count and keyboard', () => {
+  it('keeps the height of the rows it replaces while a page loads', async () => {
+    const height = vi.spyOn(HTMLElement.prototype, 'offsetHeight', 'get').mockReturnValue(720)
+    let answer = deferred<PageAnswer<Item>>()
+    const wrapper = mount(DataTable<Item>, {
+      props: { columns, rowKey, api: () => answer.promise, paginationMode: 'server' },
+    })
+    answer.resolve({ items: items(20), total: 60 })
+    await flushPromises()
+    answer = deferred()
+    await wrapper.get('button[aria-label="第 2 页"]').trigger('click')
+    await flushPromises()
+    expect(bodyTexts(wrapper)).toEqual(['正在加载…'])
+    expect(wrapper.get('[data-table-state] td').attributes('style')).toContain('height: 720px')
+    answer.resolve({ items: items(20, 's'), total: 60 })
+    await flushPromises()
+    expect(wrapper.findAll('tbody tr')).toHaveLength(20)
+    height.mockRestore()
+  })
+
+  it.each<[string, Record<string, unknown>, string | null]>([
+    ['selectable rows without batch actions', { selectable: true }, '已选 0 条'],
+    ['batch actions', { batchOptions: [{ key: 'x', label: '甲' }] }, '已选 0 条'],
+    ['rows that cannot be selected', {}, null],
+  ])('shows the selected count with %s', (_, props, text) => {
+    const wrapper = mount(DataTable<Item>, { props: { columns, rowKey, data: items(3), ...props } })
+    const count = wrapper.text().match(/已选 \d+ 条/)
+    expect(count?.[0] ?? null).toBe(text)
+  })
+
+  // A row with an action button and a menu button, as list screens draw them.
+  const actionSlots = {
+    name: ({ row }: { row: Item }) =>
+      h('span', [
+        h('button', { type: 'button' }, `动作 ${row.id}`),
+        h('button', { type: 'button', 'aria-haspopup': 'menu' }, `菜单 ${row.id}`),
+      ]),
+  }
+  const focused = () =>
+    document.activeElement === document.body ? 'BODY' : document.activeElement?.textContent
+
+  it('reaches the rows by Tab through one of them, moves with arrows and opens one with Enter', async () => {
+    const wrapper = mount(DataTable<Item>, {
+      props: { columns, rowKey, data: items(3) },
+      slots: actionSlots,
+      attachTo: document.body,
+    })
+    const rows = () => wrapper.findAll<HTMLElement>('tbody tr')
+    expect(rows().map((row) => row.attributes('tabindex'))).toEqual(['0', '-1', '-1'])
+    rows()[1].element.focus()
+    expect(rows().map((row) => row.attributes('tabindex'))).toEqual(['-1', '0', '-1'])
+    await rows()[1].trigger('keydown', { key: 'Enter' })
+    expect(wrapper.emitted('rowDblclick')).toEqual([[{ id: 'r1', name: 'r1', n: 1 }]])
+    // Enter on a control of the row is the control's.
+    await wrapper.get('tbody tr:nth-child(2) button').trigger('keydown', { key: 'Enter' })
+    expect(wrapper.emitted('rowDblclick')).toHaveLength(1)
+    await rows()[1].trigger('keydown', { key: 'ArrowDown' })
+    expect(document.activeElement).toBe(rows()[2].element)
+    wrapper.unmount()
+  })
+
+  function reloadingTable() {
+    let answer = deferred<PageAnswer<Item>>()
+    const wrapper = mount(DataTable<Item>, {
+      props: { columns, rowKey, api: () => answer.promise, paginationMode: 'server', params: {} },
+      slots: actionSlots,
+      attachTo: document.body,
+    })
+    return {
+      wrapper,
+      async load() {
+        answer.resolve({ items: items(3), total: 3 })
+        await flushPromises()
+      },
+      async reload() {
+        answer = deferred()
+        await wrapper.setProps({ params: { q: String(Math.random()) } })
+        await flushPromises()
+      },
+      button: (name: string) =>
+        wrapper.findAll<HTMLElement>('button').find((b) => b.text() === name)!.element,
+    }
+  }
+
+  it('gives focus back to the control it was on when a reload draws the rows anew', async () => {
+    const table = reloadingTable()
+    await table.load()
+    table.button('动作 r1').focus()
+    await table.reload()
+    expect(focused()).toBe('BODY')
+    await table.load()
+    expect(focused()).toBe('动作 r1')
+    table.wrapper.unmount()
+  })
+
+  it('gives focus back to the row when a dialog opened from it closes, after the rows were reloaded', async () => {
+    const table = reloadingTable()
+    await table.load()
+    table.button('菜单 r2').focus()
+    const dialog = document.createElement('div')
+    dialog.setAttribute('role', 'dialog')
+    dialog.append(document.createElement('button'))
+    document.body.append(dialog)
+    dialog.querySelector('button')!.focus()
+    await table.reload()
+    await table.load()
+    expect(document.activeElement).toBe(dialog.querySelector('button'))
+    dialog.remove()
+    await flushPromises()
+    expect(focused()).toBe('菜单 r2')
+    table.wrapper.unmount()
+  })
+
+  it('moves focus to a row on request, once its rows are drawn', async () => {
+    const table = reloadingTable()
+    await table.load()
+    await table.reload()
+    ;(table.wrapper.vm as unknown as { focusRow: (key: string) => void }).focusRow('r0')
+    expect(focused()).toBe('BODY')
+    await table.load()
+    expect(focused()).toBe('菜单 r0')
+    table.wrapper.unmount()
   })
 })

@@ -35,6 +35,9 @@ export interface RowsContext<Row> {
   toggleRow: (entry: VisibleRow<Row>, selected: boolean) => void
   toggleExpanded: (entry: VisibleRow<Row>) => void
   openRow: (row: Row) => void
+  /** Whether the tab order reaches the rows through this one. */
+  isTabStop: (key: string) => boolean
+  rowKeydown: (event: KeyboardEvent, entry: VisibleRow<Row>) => void
 }
 
 // eslint-disable-next-line @typescript-eslint/no-explicit-any -- one key serves tables of every row type

@@ -39,6 +39,28 @@ export function useTableLoader<Row>(options: TableLoaderOptions<Row>) {
   let ownsLoading = false
   let shownBefore = false
 
+  // The page the loader works with. The host holds the page too (two-way bound) and only passes
+  // a change back on its next render; a page set here (first page after a filter change, last
+  // page after deletions) is in force at once, so the reload it causes asks for it and no
+  // request goes out for the page the host still shows.
+  const pageInForce = shallowRef<PageState>({ ...options.page.value })
+  watch(
+    () => options.page.value,
+    (next) => {
+      if (
+        next.pageIndex !== pageInForce.value.pageIndex ||
+        next.pageSize !== pageInForce.value.pageSize
+      )
+        pageInForce.value = { ...next }
+    },
+    { flush: 'sync' },
+  )
+
+  function setPage(next: PageState): void {
+    pageInForce.value = next
+    options.page.value = next
+  }
+
   function invalidate(): void {
     generation++
   }
@@ -56,7 +78,7 @@ export function useTableLoader<Row>(options: TableLoaderOptions<Row>) {
     }
     const current = ++generation
     const server = options.mode() === 'server'
-    const { pageIndex, pageSize } = options.page.value
+    const { pageIndex, pageSize } = pageInForce.value
     ownsLoading = true
     options.loading.value = true
     options.error.value = null
@@ -73,7 +95,7 @@ export function useTableLoader<Row>(options: TableLoaderOptions<Row>) {
         const last = lastPageIndex(answer.total, pageSize)
         if (pageIndex > last) {
           // The page change loads the last page.
-          options.page.value = { ...options.page.value, pageIndex: last }
+          setPage({ ...pageInForce.value, pageIndex: last })
           return
         }
       }
@@ -96,21 +118,20 @@ export function useTableLoader<Row>(options: TableLoaderOptions<Row>) {
 
   const server = () => options.mode() === 'server'
 
-  // Runs before the reload watcher, so the page is back on the first page when it asks.
+  // Run before the reload watcher (synchronously, as the change arrives), so the page is back
+  // on the first page and the request in flight is void when the reload asks.
   watch(
     options.params,
     () => {
-      if (options.page.value.pageIndex !== 0)
-        options.page.value = { ...options.page.value, pageIndex: 0 }
+      if (pageInForce.value.pageIndex !== 0) setPage({ ...pageInForce.value, pageIndex: 0 })
       if (server() && options.api()) invalidate()
     },
     { deep: true, flush: 'sync' },
   )
   watch(
-    () => options.page.value.pageSize,
+    () => pageInForce.value.pageSize,
     () => {
-      if (options.page.value.pageIndex !== 0)
-        options.page.value = { ...options.page.value, pageIndex: 0 }
+      if (pageInForce.value.pageIndex !== 0) setPage({ ...pageInForce.value, pageIndex: 0 })
     },
     { flush: 'sync' },
   )
@@ -120,8 +141,8 @@ export function useTableLoader<Row>(options: TableLoaderOptions<Row>) {
       () => options.requestKey?.(),
       options.mode,
       () => (server() ? options.params() : undefined),
-      () => (server() ? options.page.value.pageIndex : undefined),
-      () => (server() ? options.page.value.pageSize : undefined),
+      () => (server() ? pageInForce.value.pageIndex : undefined),
+      () => (server() ? pageInForce.value.pageSize : undefined),
     ],
     () => {
       invalidate()
