@@ -8,7 +8,7 @@ import {
   profileErrors,
   resetPasswordErrors,
 } from './rules'
-import { avatarPicture, BUILTIN_AVATAR_IDS } from './avatar/builtinAvatars'
+import { avatarPicture, BUILTIN_AVATAR_IDS } from '@/ui/builtinAvatars'
 import { deviceName } from './devices'
 
 const CURRENT = 'Old-pass-1'

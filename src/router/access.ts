@@ -67,7 +67,8 @@ export function pathAllowed(identity: Identity, path: string): boolean {
 
 /**
  * The first screen of an identity: the first built screen of its navigation (the
- * workbench, once it exists), else the account entry, else a settings page it may open.
+ * workbench, once it exists), else the account entry, else a settings page it may open, else
+ * its own profile.
  */
 export function homePath(identity: Identity | null): string {
   const registry = useMenuRegistry()
@@ -86,7 +87,11 @@ export function homePath(identity: Identity | null): string {
       can(identity, key)
     )
   })
-  return settings?.path ?? NO_ACCESS_PATH
+  // Everyone has their own pages.
+  const personal = SETTINGS_PAGES.find(
+    (page) => !!page.screen && page.hub === 'personal' && page.workspaces.includes(workspace),
+  )
+  return settings?.path ?? personal?.path ?? NO_ACCESS_PATH
 }
 
 /**

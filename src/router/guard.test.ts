@@ -106,7 +106,7 @@ describe('route guard', () => {
     ['/', '/tenants', platformWith('platform.tenants.view', 'platform.users.view')],
     ['/', '/account-entry', tenantWith('account.create')],
     ['/', '/settings/company', tenantWith('company.view')],
-    ['/', '/no-access', tenantWith()],
+    ['/', '/settings/profile', tenantWith()],
     ['/Accounts/', '/accounts', tenantAdmin],
     ['/foo', '/workbench', tenantAdmin],
     ['/tenants', '/workbench', tenantAdmin],

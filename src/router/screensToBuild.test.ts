@@ -94,55 +94,33 @@ describe('screens still to be built', () => {
       within(nav)
         .getAllByRole('link')
         .map((link) => link.textContent?.trim()),
-    ).toEqual(['账号管理'])
-    // No link to the workbench from the brand, no profile or settings pages in the user menu.
+    ).toEqual(['账号管理', '个人中心'])
+    // No link to the workbench from the brand, no settings pages not built in the user menu.
     expect(screen.getByTestId('company-brand').tagName).toBe('SPAN')
     await fireEvent.keyDown(screen.getByRole('button', { name: '用户菜单' }), { key: 'Enter' })
     const items = await screen.findAllByRole('menuitem')
-    expect(items.map((item) => item.textContent?.trim())).toEqual(['退出登录'])
+    expect(items.map((item) => item.textContent?.trim())).toEqual(['我的资料', '设置', '退出登录'])
   })
 
-  it('leave a recorder without the entry page on the no-access page, without "录入账号"', async () => {
+  it('leave a recorder without the entry page on their own profile, without "录入账号"', async () => {
     serve(recorder)
     const { router } = await renderRoute('/')
-    await waitFor(() => expect(router.currentRoute.value.path).toBe('/no-access'))
+    await waitFor(() => expect(router.currentRoute.value.path).toBe('/settings/profile'))
     expect(screen.queryByRole('link', { name: '录入账号' })).toBeNull()
-    expect(screen.queryByRole('button', { name: '个人资料' })).toBeNull()
   })
 })
 
-describe('a workspace with nothing built', () => {
-  it('is not offered', () => {
+describe('the operator workspace', () => {
+  it('is offered once its own pages exist', () => {
     expect(workspaceHasScreens('tenant')).toBe(true)
-    expect(workspaceHasScreens('platform')).toBe(false)
+    expect(workspaceHasScreens('platform')).toBe(true)
   })
 
-  it('shows the super administrator a page that says so, with the one way on', async () => {
-    const calls = serve(superAdmin).calls
+  it('takes the super administrator to their own profile instead of an empty page', async () => {
+    serve(superAdmin)
     const { router } = await renderRoute('/')
-    await waitFor(() => expect(router.currentRoute.value.path).toBe('/no-access'))
-    expect(await screen.findByRole('heading', { name: '平台后台暂未开放' })).toBeTruthy()
-    expect(screen.getByText(/平台后台的管理页面尚未上线/)).toBeTruthy()
-    expect(screen.getAllByRole('button').map((button) => button.textContent?.trim())).toEqual([
-      '退出登录',
-    ])
-    await fireEvent.click(screen.getByRole('button', { name: '退出登录' }))
-    await waitFor(() => expect(router.currentRoute.value.path).toBe('/login'))
-    expect(calls.some((call) => call.url.endsWith('/auth/logout'))).toBe(true)
-  })
-
-  it('is left out of the switch of a tenant user who also has the platform', async () => {
-    serve({ ...tenantAdmin, canSwitchWorkspace: true }, [
-      { workspace: 'platform', tenantId: '', roleName: '运营', mode: 'normal' },
-      { workspace: 'tenant', tenantId: 't1', tenantName: '星河', roleName: '店长', mode: 'normal' },
-    ])
-    await renderRoute('/accounts')
-    await screen.findByRole('navigation')
-    await waitFor(() => expect(screen.queryByText('正在加载身份')).toBeNull())
-    expect(screen.queryByRole('button', { name: '返回平台后台' })).toBeNull()
-    await fireEvent.keyDown(screen.getByRole('button', { name: '用户菜单' }), { key: 'Enter' })
-    await fireEvent.click(await screen.findByRole('menuitem', { name: '切换身份' }))
-    expect(await screen.findByText('暂无可切换身份')).toBeTruthy()
-    expect(screen.queryByText('返回平台')).toBeNull()
+    await waitFor(() => expect(router.currentRoute.value.path).toBe('/settings/profile'))
+    const nav = await screen.findByRole('navigation')
+    expect(within(nav).queryByRole('link', { name: '账号管理' })).toBeNull()
   })
 })

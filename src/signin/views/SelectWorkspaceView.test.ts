@@ -37,12 +37,11 @@ describe('workspace choice', () => {
     expect(await service.bodies('POST', '/auth/tenant')).toEqual([{ tenantId: 't2' }])
   })
 
-  it('leaves out workspaces in maintenance or with nothing built, and enters the only one left', async () => {
+  it('leaves out workspaces in maintenance, and enters the only one left', async () => {
     const service = fakeService({
       'GET /auth/me': chooser,
       'GET /auth/workspaces': {
         items: [
-          platformEntry,
           tenantEntry('t9', '维护中', 'maintenance'),
           tenantEntry('t1', '星河'),
         ],
