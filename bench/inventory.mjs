@@ -1,8 +1,10 @@
 // Prints how long the inventory screen takes from the list answer (its body read) to the
 // first painted screen of the new page and to all 100 rows drawn, turning pages in Chromium
 // against the real service with the demo data and the production build. Target: ≤ 100 ms
-// (median). VERBOSE=1 prints each turn, METRICS=1 the main thread's time by kind,
-// PROFILE=1 the heaviest functions of one more turn.
+// (median). From the click to the answer the table shows its loading panel at the height of
+// the rows it replaces; the timings start at the answer, when the rows can first be drawn.
+// VERBOSE=1 prints each turn, METRICS=1 the main thread's time by kind, PROFILE=1 the heaviest
+// functions of one more turn.
 // The reference, measured in the same page: Chromium's own time for the same rows and columns
 // as a static HTML table (each cell's text, the cells' own classes, the page's CSS), from its
 // insertion to the frame that shows it (layout included). Target: ours ≤ 1.5 × the reference.
@@ -70,7 +72,7 @@ try {
   await page.getByLabel('密码', { exact: true }).click()
   await page.getByLabel('密码', { exact: true }).fill(password)
   await page.getByRole('button', { name: '登录', exact: true }).click()
-  await page.waitForURL(/\/workbench$/)
+  await page.waitForURL(/\/accounts$/)
   await page.getByRole('navigation').getByRole('link', { name: '账号管理' }).click()
   const table = page.getByRole('table', { name: '账号数据' })
   await table.getByRole('row').nth(20).waitFor()
@@ -85,18 +87,20 @@ try {
       async ({ size, label }) => {
         const before = window.__listAnswers.length
         const body = () => document.querySelector('table[aria-label="账号数据"] tbody')
-        const firstRow = () => body().querySelector('tr')?.textContent ?? ''
+        // While a page loads, its loading panel (a state row) stands in for the rows.
+        const rows = () => body().querySelectorAll('tr:not([data-table-state])')
+        const firstRow = () => rows()[0]?.textContent ?? ''
         const shown = firstRow()
         document.querySelector(`nav[aria-label="分页"] button[aria-label="${label}"]`).click()
         // Wait for the answer, then for the new first rows and the frame that shows them, then
         // for all the rows and their frame.
         while (window.__listAnswers.length === before) await new Promise(requestAnimationFrame)
         const arrived = window.__listAnswers[before]
-        while (firstRow() === shown) await new Promise((done) => setTimeout(done, 0))
+        while (firstRow() === shown || firstRow() === '')
+          await new Promise((done) => setTimeout(done, 0))
         await new Promise(requestAnimationFrame)
         const firstScreen = performance.now() - arrived
-        while (body().querySelectorAll('tr').length < size)
-          await new Promise((done) => setTimeout(done, 0))
+        while (rows().length < size) await new Promise((done) => setTimeout(done, 0))
         await new Promise(requestAnimationFrame)
         return { firstScreen, all: performance.now() - arrived }
       },

@@ -1,5 +1,5 @@
 import type { Router } from 'vue-router'
-import { AUTH_EXPIRED_EVENT } from '@/client/http'
+import { AUTH_EXPIRED_EVENT, setSignedOut } from '@/client/http'
 import {
   fetchWorkspaces,
   hasPlatformEntry,
@@ -24,6 +24,8 @@ async function handleExpiry(router: Router): Promise<void> {
   } catch {
     // The sign-in itself is gone.
   }
+  // The sign-in screen says it once; calls of the screen being left answer 401 quietly.
+  setSignedOut(true)
   useIdentityStore().reset()
   clearMenus(router)
   await router.replace({ path: LOGIN_PATH, query: { redirect, expired: '1' } })

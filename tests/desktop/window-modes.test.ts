@@ -79,7 +79,7 @@ describe('window modes', () => {
       const url = await driver.currentUrl()
       const maximized = await invoke<boolean>('window.isMaximized')
       const size = await invoke<{ width: number; height: number }>('window.innerSize')
-      return url.endsWith('/workbench') && maximized === true ? { size } : undefined
+      return url.endsWith('/accounts') && maximized === true ? { size } : undefined
     })
     expect(await invoke<boolean>('window.isResizable')).toBe(true)
     expect(workbench.size.width).toBeGreaterThanOrEqual(1152)

@@ -32,7 +32,7 @@ async function openInventory(page: Page): Promise<Row[]> {
   await page.goto(`${service.origin}/login`)
   const first = page.waitForResponse((response) => isListCall(response.request()))
   await signIn(page, 'demo', demoPassword)
-  await expect(page).toHaveURL(/\/workbench$/)
+  await expect(page).toHaveURL(/\/accounts$/)
   await page.getByRole('navigation').getByRole('link', { name: '账号管理' }).click()
   await expect(page).toHaveURL(/\/accounts/)
   return ((await (await first).json()) as { items: Row[] }).items

@@ -42,11 +42,11 @@ test('the demo administrator lands on the first built screen; every menu entry s
   await signIn(page, 'demo', demoPassword)
   await expect(page).toHaveURL(/\/accounts$/)
   await expect(page.getByRole('heading', { name: '账号管理', level: 1 })).toBeVisible()
-  expect(await walkMenu(page)).toEqual(['/accounts'])
+  expect(await walkMenu(page)).toEqual(['/accounts', '/settings/profile'])
 
   // The user menu offers nothing that leads nowhere.
   await page.getByRole('button', { name: '用户菜单' }).click()
-  await expect(page.getByRole('menuitem')).toHaveText(['退出登录'])
+  await expect(page.getByRole('menuitem')).toHaveText(['我的资料', '设置', '退出登录'])
   await page.keyboard.press('Escape')
 
   // The shortcuts dialog lists only the shortcuts that work.
@@ -63,29 +63,25 @@ test('typed addresses of screens not built yet lead to the home path', async ({ 
   await page.goto(`${service.origin}/login`)
   await signIn(page, 'demo', demoPassword)
   await expect(page).toHaveURL(/\/accounts$/)
-  for (const path of ['/workbench', '/stores', '/tasks', '/settings/profile', '/account-entry']) {
+  for (const path of ['/workbench', '/stores', '/tasks', '/settings/company', '/account-entry']) {
     await page.goto(`${service.origin}${path}`)
     await expect(page).toHaveURL(/\/accounts$/)
     await expect(page.getByRole('heading', { name: '账号管理', level: 1 })).toBeVisible()
   }
 })
 
-test('a user of the platform and a tenant is taken to the tenant while the platform has nothing built', async ({
+test('in the platform workspace a user of both finds the own pages and nothing blank', async ({
   page,
 }) => {
   await page.goto(`${service.origin}/login`)
   await signIn(page, 'demo.operator', demoPassword)
-  // The workspace choice offers only the tenant, and enters it at once.
-  await expect(page).toHaveURL(/\/accounts$/)
-  expect(await walkMenu(page)).toEqual(['/accounts'])
-  await expect(page.getByRole('button', { name: '返回平台后台' })).toHaveCount(0)
-  await page.getByRole('button', { name: '用户菜单' }).click()
-  await page.getByRole('menuitem', { name: '切换身份' }).click()
-  await expect(page.getByRole('menuitem', { name: '暂无可切换身份' })).toBeVisible()
-  await expect(page.getByRole('menuitem', { name: /返回平台/ })).toHaveCount(0)
+  await expect(page).toHaveURL(/\/select-workspace/)
+  await page.getByRole('button', { name: '进入平台后台' }).click()
+  await expect(page).toHaveURL(/\/settings\/profile$/)
+  expect(await walkMenu(page)).toEqual(['/settings/profile'])
 })
 
-test('the super administrator lands on a page that explains the platform is not open yet', async ({
+test('the super administrator lands on the own profile, and platform addresses lead there', async ({
   page,
 }) => {
   await page.goto(`${service.origin}/login`)
@@ -96,18 +92,11 @@ test('the super administrator lands on a page that explains the platform is not 
   await page.getByLabel('确认新密码').fill('Another-pass-1')
   await page.getByRole('button', { name: '保存并进入工作台' }).click()
 
-  await expect(page).toHaveURL(/\/no-access$/)
-  await expect(page.getByRole('heading', { name: '平台后台暂未开放', level: 1 })).toBeVisible()
-  await expect(page.getByText(/平台后台的管理页面尚未上线/)).toBeVisible()
-  // No menu entry of the platform leads anywhere yet; the one way on is signing out.
-  await expect(page.getByRole('navigation')).toHaveCount(0)
-  await expect(page.getByRole('button')).toHaveText(['退出登录'])
-  // Every address of the platform leads here too.
+  await expect(page).toHaveURL(/\/settings\/profile$/)
+  expect(await walkMenu(page)).toEqual(['/settings/profile'])
   for (const path of ['/', '/tenants', '/logs/operations', '/settings/platform']) {
     await page.goto(`${service.origin}${path}`)
-    await expect(page).toHaveURL(/\/no-access$/)
-    await expect(page.getByRole('heading', { level: 1 })).toHaveText('平台后台暂未开放')
+    await expect(page).toHaveURL(/\/settings\/profile$/)
+    await expect(page.getByRole('heading', { level: 1 }).first()).toBeVisible()
   }
-  await page.getByRole('button', { name: '退出登录' }).click()
-  await expect(page).toHaveURL(/\/login$/)
 })

@@ -55,7 +55,7 @@ async function openInventory(page: Page, user = 'demo'): Promise<ListAnswer> {
   await page.goto(`${service.origin}/login`)
   const first = page.waitForResponse(isListCall)
   await signIn(page, user, demoPassword)
-  await expect(page).toHaveURL(/\/workbench$/)
+  await expect(page).toHaveURL(/\/accounts$/)
   await page.getByRole('navigation').getByRole('link', { name: '账号管理' }).click()
   await expect(page).toHaveURL(/\/accounts/)
   return (await (await first).json()) as ListAnswer
@@ -236,14 +236,15 @@ test('the inventory keeps its filters and scroll position across visits', async 
     () => statuses.getByRole('checkbox', { name: '已上架' }).click(),
     (query) => query.get('statuses') === '待上架',
   )
-  const area = page.getByRole('main')
+  // The rows scroll in the table's own area.
+  const area = page.locator('[data-table-scroll]')
   await area.evaluate((element) => (element.scrollTop = 300))
   await expect.poll(() => area.evaluate((element) => element.scrollTop)).toBeGreaterThan(0)
   const scrolled = await area.evaluate((element) => element.scrollTop)
 
   const navigation = page.getByRole('navigation')
-  await navigation.getByRole('link', { name: '工作台' }).click()
-  await expect(page).toHaveURL(/\/workbench$/)
+  await navigation.getByRole('link', { name: '个人中心' }).click()
+  await expect(page).toHaveURL(/\/settings\/profile$/)
   await navigation.getByRole('link', { name: '账号管理' }).click()
   await expect(page).toHaveURL(/\/accounts/)
   await expect(statuses.getByRole('checkbox', { name: '已上架' })).not.toBeChecked()
@@ -291,6 +292,6 @@ test('a saving dialog holds back navigation, sign-out and the workspace switch',
   release()
   await expect(dialog).toBeHidden()
   await expect(userMenu).toBeEnabled()
-  await page.getByRole('navigation').getByRole('link', { name: '工作台' }).click()
-  await expect(page).toHaveURL(/\/workbench$/)
+  await page.getByRole('navigation').getByRole('link', { name: '个人中心' }).click()
+  await expect(page).toHaveURL(/\/settings\/profile$/)
 })

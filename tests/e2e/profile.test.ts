@@ -17,7 +17,7 @@ test.afterAll(async () => {
 async function signedInAt(page: Page, user: string, path: string, password = demoPassword) {
   await page.goto(`${service.origin}/login`)
   await signIn(page, user, password)
-  await expect(page).toHaveURL(/\/workbench$/)
+  await expect(page).toHaveURL(/\/accounts$/)
   await page.goto(`${service.origin}${path}`)
 }
 
@@ -42,7 +42,7 @@ test('a built-in avatar is saved and the header shows the new avatar', async ({ 
   await expect(page.getByText('头像已更新')).toBeVisible()
   await expect(dialog).toBeHidden()
 
-  const own = page.locator('img[alt="演示销售的头像"]')
+  const own = page.getByLabel('更换头像').locator('img[alt="演示销售的头像"]')
   await expect(own).toBeVisible()
   expect(await pictureLoaded(own)).toBe(true)
   // The signed-in identity was read again: the header holds the avatar now.
@@ -89,7 +89,7 @@ test('an own picture is checked, then saved as its centred square', async ({ pag
   await dialog.getByRole('button', { name: '保存', exact: true }).click()
   await expect(page.getByText('头像已更新')).toBeVisible()
 
-  const own = page.locator('img[alt="演示管理员的头像"]')
+  const own = page.getByLabel('更换头像').locator('img[alt="演示管理员的头像"]')
   await expect(own).toHaveAttribute('src', /^data:image\/png;base64,/)
   await expect
     .poll(() =>
@@ -143,7 +143,7 @@ test('a changed password signs out and the new one signs in', async ({ page }) =
   await signIn(page, 'demo.warehouse', demoPassword)
   await expect(page.getByText('账号或密码错误')).toBeVisible()
   await signIn(page, 'demo.warehouse', 'Warehouse-new-1')
-  await expect(page).toHaveURL(/\/workbench$/)
+  await expect(page).toHaveURL(/\/accounts$/)
 })
 
 test('the sign-in records show this browser, marked and online', async ({ page, browser }) => {
@@ -151,7 +151,7 @@ test('the sign-in records show this browser, marked and online', async ({ page, 
   const other = await browser.newPage()
   await other.goto(`${service.origin}/login`)
   await signIn(other, 'demo.credentials', demoPassword)
-  await expect(other).toHaveURL(/\/workbench$/)
+  await expect(other).toHaveURL(/\/accounts$/)
   await other.close()
 
   await signedInAt(page, 'demo.credentials', '/settings/devices')

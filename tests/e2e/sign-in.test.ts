@@ -22,7 +22,7 @@ test('the demo administrator signs in and lands on the workbench', async ({ page
   await page.goto(`${service.origin}/login`)
   await expect(page.getByText('服务连接正常')).toBeVisible()
   await signIn(page, 'demo', demoPassword)
-  await expect(page).toHaveURL(/\/workbench$/)
+  await expect(page).toHaveURL(/\/accounts$/)
 })
 
 test('a wrong password keeps the user on sign-in with the service message', async ({ page }) => {
@@ -38,7 +38,7 @@ test('a sign-in after a wrong password leaves no error behind', async ({ page })
   await signIn(page, 'demo', 'not-the-password')
   await expect(page.getByText('账号或密码错误')).toBeVisible()
   await signIn(page, 'demo', demoPassword)
-  await expect(page).toHaveURL(/\/workbench$/)
+  await expect(page).toHaveURL(/\/accounts$/)
   // At once, not after the toast's own time has run out.
   expect(await page.getByText('账号或密码错误').count()).toBe(0)
 })
@@ -46,7 +46,7 @@ test('a sign-in after a wrong password leaves no error behind', async ({ page })
 test('signing out shows the plain sign-in screen, not an expiry', async ({ page }) => {
   await page.goto(`${service.origin}/login`)
   await signIn(page, 'demo', demoPassword)
-  await expect(page).toHaveURL(/\/workbench$/)
+  await expect(page).toHaveURL(/\/accounts$/)
   // From a screen that keeps loading its data while the sign-out happens.
   await page.goto(`${service.origin}/accounts`)
   await expect(page.getByRole('table')).toBeVisible()
@@ -97,19 +97,23 @@ test('a user with the platform and a tenant chooses the workspace', async ({ pag
   await expect(page.getByRole('heading', { name: '平台后台' })).toBeVisible()
   await expect(page.getByText('演示号商')).toBeVisible()
   await page.getByRole('button', { name: '进入租户工作台' }).click()
-  await expect(page).toHaveURL(/\/workbench$/)
+  await expect(page).toHaveURL(/\/accounts$/)
 })
 
 test('an ended session sends the user to sign-in with the expiry notice', async ({ page }) => {
   await page.goto(`${service.origin}/login`)
   await signIn(page, 'demo', demoPassword)
-  await expect(page).toHaveURL(/\/workbench$/)
+  await expect(page).toHaveURL(/\/accounts$/)
+  // The landing screen's own calls are done before the session ends.
+  await page.waitForLoadState('networkidle')
 
   // The session ends on the service's side; the next protected call answers 401.
   await page.context().clearCookies()
   await page.evaluate(() => window.dispatchEvent(new Event('auth-expired')))
   await expect(page).toHaveURL(/\/login\?.*expired=1/)
-  await expect(page.getByText('登录已失效，请重新登录')).toBeVisible()
+  // Said once, on the sign-in screen: calls of the screen left behind add no toast.
+  await expect(page.getByText('登录已失效，请重新登录')).toHaveCount(1)
+  await expect(page.getByRole('alert').getByText('登录已失效，请重新登录')).toBeVisible()
 })
 
 test.describe('registration', () => {
@@ -140,7 +144,7 @@ test.describe('registration', () => {
     await page.getByLabel('手机号').fill('13812345678')
     await page.getByRole('button', { name: '注册并登录' }).click()
     await expect(page.getByText('注册成功，正在进入工作台')).toBeVisible()
-    await expect(page).toHaveURL(/\/workbench$/)
+    await expect(page).toHaveURL(/\/accounts$/)
   })
 })
 
@@ -167,7 +171,7 @@ test('remembered names last 15 days and keep the newest five', async ({ page }) 
   expect(cleaned.map((entry: { username: string }) => entry.username)).not.toContain('a.stale')
 
   await signIn(page, 'demo', demoPassword, true)
-  await expect(page).toHaveURL(/\/workbench$/)
+  await expect(page).toHaveURL(/\/accounts$/)
   const stored = await page.evaluate((key) => JSON.parse(localStorage.getItem(key) ?? '[]'), key)
   expect(stored.map((entry: { username: string }) => entry.username)).toEqual([
     'demo',

@@ -18,7 +18,6 @@ const tenantEntry = (tenantId: string, tenantName: string, mode = 'normal') => (
   label: '',
   mode,
 })
-const platformEntry = { workspace: 'platform', tenantId: '', roleName: '', label: '运营', mode: '' }
 
 beforeEach(() => toast.error.mockClear())
 
@@ -41,10 +40,7 @@ describe('workspace choice', () => {
     const service = fakeService({
       'GET /auth/me': chooser,
       'GET /auth/workspaces': {
-        items: [
-          tenantEntry('t9', '维护中', 'maintenance'),
-          tenantEntry('t1', '星河'),
-        ],
+        items: [tenantEntry('t9', '维护中', 'maintenance'), tenantEntry('t1', '星河')],
       },
       'POST /auth/tenant': {},
     })
