@@ -1,19 +1,11 @@
 import { expect, test, type Page, type Request, type Response } from '@playwright/test'
-import { startDemoService, demoPassword } from './support/demo'
-import type { TestService } from './support/service'
+import { demoPassword, demoServiceForFile } from './support/demo'
 import { signIn } from './support/signIn'
 
 // Each test walks the inventory screen; under a loaded machine 30 s is too tight.
 test.describe.configure({ timeout: 90_000 })
 
-let service: TestService
-
-test.beforeAll(async () => {
-  service = await startDemoService()
-})
-test.afterAll(async () => {
-  await service.dispose()
-})
+const service = demoServiceForFile()
 
 interface Row {
   id: string

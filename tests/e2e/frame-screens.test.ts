@@ -1,20 +1,12 @@
 import { expect, test, type Page } from '@playwright/test'
-import { startDemoService, demoPassword } from './support/demo'
-import type { TestService } from './support/service'
+import { demoPassword, demoServiceForFile } from './support/demo'
 import { signIn } from './support/signIn'
 
 // No screen of the workbench is blank: what is not built yet is not offered, and every page
 // that is offered says what it is.
 test.describe.configure({ timeout: 90_000 })
 
-let service: TestService
-
-test.beforeAll(async () => {
-  service = await startDemoService()
-})
-test.afterAll(async () => {
-  await service.dispose()
-})
+const service = demoServiceForFile()
 
 const sidebar = (page: Page) => page.getByRole('navigation').first()
 

@@ -1,16 +1,8 @@
 import { expect, test } from '@playwright/test'
-import { startDemoService, demoPassword } from './support/demo'
-import type { TestService } from './support/service'
+import { demoPassword, demoServiceForFile } from './support/demo'
 import { signIn } from './support/signIn'
 
-let service: TestService
-
-test.beforeAll(async () => {
-  service = await startDemoService()
-})
-test.afterAll(async () => {
-  await service.dispose()
-})
+const service = demoServiceForFile()
 
 test('a tenant user returns to the platform through "返回平台后台"', async ({ page }) => {
   await page.goto(`${service.origin}/login`)

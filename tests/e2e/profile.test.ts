@@ -1,18 +1,10 @@
 import { expect, test, type Locator, type Page } from '@playwright/test'
-import { startDemoService, demoPassword } from './support/demo'
-import type { TestService } from './support/service'
+import { demoPassword, demoServiceForFile } from './support/demo'
 import { signIn } from './support/signIn'
 
 test.describe.configure({ timeout: 90_000 })
 
-let service: TestService
-
-test.beforeAll(async () => {
-  service = await startDemoService()
-})
-test.afterAll(async () => {
-  await service.dispose()
-})
+const service = demoServiceForFile()
 
 async function signedInAt(page: Page, user: string, path: string, password = demoPassword) {
   await page.goto(`${service.origin}/login`)

@@ -1,6 +1,5 @@
 import { expect, test, type Page, type Request } from '@playwright/test'
-import { startDemoService, demoPassword } from './support/demo'
-import type { TestService } from './support/service'
+import { demoPassword, demoServiceForFile } from './support/demo'
 import { signIn } from './support/signIn'
 
 // The inventory is the widest table there is (33 columns): states, header and scrollbar are
@@ -8,14 +7,7 @@ import { signIn } from './support/signIn'
 test.use({ viewport: { width: 1440, height: 900 } })
 test.describe.configure({ timeout: 90_000 })
 
-let service: TestService
-
-test.beforeAll(async () => {
-  service = await startDemoService()
-})
-test.afterAll(async () => {
-  await service.dispose()
-})
+const service = demoServiceForFile()
 
 function isListRequest(request: Request): boolean {
   const url = new URL(request.url())

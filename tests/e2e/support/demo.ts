@@ -1,3 +1,4 @@
+import { test } from '@playwright/test'
 import { TestService } from './service'
 
 /** The password of every demo user in the end-to-end tests. */
@@ -9,4 +10,24 @@ export function startDemoService(): Promise<TestService> {
     args: ['--demo'],
     env: { LX_DEMO_PASSWORD: demoPassword, LX_ADMIN_PASSWORD: 'Admin-pass-2026' },
   })
+}
+
+/**
+ * The demo service of one test file: started before its first test and stopped after its
+ * last. Call it at the top level of the file.
+ */
+export function demoServiceForFile(): { readonly origin: string } {
+  let service: TestService | undefined
+  test.beforeAll(async () => {
+    service = await startDemoService()
+  })
+  test.afterAll(async () => {
+    await service?.dispose()
+  })
+  return {
+    get origin() {
+      if (!service) throw new Error('the demo service has not started')
+      return service.origin
+    },
+  }
 }
