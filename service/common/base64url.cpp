@@ -66,4 +66,30 @@ std::optional<std::string> base64UrlDecode(std::string_view text) {
   return bytes;
 }
 
+std::string base64Encode(std::string_view bytes) {
+  std::string text = base64UrlEncode(bytes);
+  for (char& c : text) {
+    if (c == '-') c = '+';
+    if (c == '_') c = '/';
+  }
+  while (text.size() % 4 != 0) text += '=';
+  return text;
+}
+
+std::optional<std::string> base64Decode(std::string_view text) {
+  std::string url(text);
+  while (!url.empty() && url.back() == '=') url.pop_back();
+  if (text.size() % 4 != 0 || text.size() - url.size() > 2) return std::nullopt;
+  for (char& c : url) {
+    if (c == '+') {
+      c = '-';
+    } else if (c == '/') {
+      c = '_';
+    } else if (c == '-' || c == '_') {
+      return std::nullopt;  // the URL alphabet is not this one
+    }
+  }
+  return base64UrlDecode(url);
+}
+
 }  // namespace lx

@@ -43,32 +43,6 @@ http::ApiError tooLarge() {
                                     std::to_string(kLargestAvatarSide) + "像素");
 }
 
-std::optional<std::string> decodeBase64(std::string_view text) {
-  std::string url(text);
-  while (!url.empty() && url.back() == '=') url.pop_back();
-  if (text.size() % 4 != 0 || text.size() - url.size() > 2) return std::nullopt;
-  for (char& c : url) {
-    if (c == '+') {
-      c = '-';
-    } else if (c == '/') {
-      c = '_';
-    } else if (c == '-' || c == '_') {
-      return std::nullopt;  // the URL alphabet is not this one
-    }
-  }
-  return base64UrlDecode(url);
-}
-
-std::string encodeBase64(std::string_view bytes) {
-  std::string text = base64UrlEncode(bytes);
-  for (char& c : text) {
-    if (c == '-') c = '+';
-    if (c == '_') c = '/';
-  }
-  while (text.size() % 4 != 0) text += '=';
-  return text;
-}
-
 // Averages the pixels of the centred square into at most kAvatarSide × kAvatarSide pixels,
 // fed one source row at a time so that no more than a row of the source is held.
 class SquareSampler {
@@ -389,7 +363,7 @@ Picture readPictureDataUrl(std::string_view dataUrl) {
   }
   // Base64 takes 4 characters for every 3 bytes: a longer text is too large without decoding.
   if (payload.size() > (kLargestAvatarBytes + 2) / 3 * 4) throw refused();
-  auto bytes = decodeBase64(payload);
+  auto bytes = base64Decode(payload);
   if (!bytes || bytes->empty() || bytes->size() > kLargestAvatarBytes) throw refused();
   const std::string_view signature =
       picture.type == PictureType::Png ? kPngSignature : kJpegSignature;
@@ -403,7 +377,7 @@ Picture squareAvatar(const Picture& picture) {
 }
 
 std::string pictureDataUrl(const Picture& picture) {
-  return "data:" + std::string(mimeType(picture.type)) + ";base64," + encodeBase64(picture.bytes);
+  return "data:" + std::string(mimeType(picture.type)) + ";base64," + base64Encode(picture.bytes);
 }
 
 }  // namespace lx::profile

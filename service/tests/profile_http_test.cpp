@@ -31,25 +31,6 @@ using namespace std::string_literals;
 constexpr const char* kPassword = testing::kSeedPassword;
 constexpr const char* kPictureRefused = "请选择2MiB以内的PNG或JPEG图片";
 
-std::string base64(std::string_view bytes) {
-  std::string text = base64UrlEncode(bytes);
-  for (char& c : text) {
-    if (c == '-') c = '+';
-    if (c == '_') c = '/';
-  }
-  while (text.size() % 4 != 0) text += '=';
-  return text;
-}
-
-std::string base64Decode(std::string text) {
-  while (!text.empty() && text.back() == '=') text.pop_back();
-  for (char& c : text) {
-    if (c == '+') c = '-';
-    if (c == '/') c = '_';
-  }
-  return base64UrlDecode(text).value_or("");
-}
-
 std::string bigEndian(std::uint32_t value) {
   return {static_cast<char>(value >> 24), static_cast<char>(value >> 16),
           static_cast<char>(value >> 8), static_cast<char>(value)};
@@ -247,16 +228,16 @@ TEST_F(ProfileHttpTest, AvatarsAreBuiltInOrPicturesTheServiceMadeItself) {
     const char* name;
     json data;
   } refusals[] = {
-      {"svg", "data:image/svg+xml;base64," + base64("<svg onload='alert(1)'/>")},
+      {"svg", "data:image/svg+xml;base64," + base64Encode("<svg onload='alert(1)'/>")},
       {"svg text", "data:image/svg+xml,<svg xmlns='http://www.w3.org/2000/svg'/>"},
-      {"html", "data:text/html;base64," + base64("<script>alert(1)</script>")},
+      {"html", "data:text/html;base64," + base64Encode("<script>alert(1)</script>")},
       {"outside address", "https://tracker.example.com/a.png"},
-      {"gif", "data:image/gif;base64," + base64(gif)},
-      {"png named, gif inside", "data:image/png;base64," + base64(gif)},
-      {"jpeg named, png inside", "data:image/jpeg;base64," + base64(stripedPng(4, 4))},
-      {"png magic, nothing after", "data:image/png;base64," + base64("\x89PNG\r\n\x1a\n")},
+      {"gif", "data:image/gif;base64," + base64Encode(gif)},
+      {"png named, gif inside", "data:image/png;base64," + base64Encode(gif)},
+      {"jpeg named, png inside", "data:image/jpeg;base64," + base64Encode(stripedPng(4, 4))},
+      {"png magic, nothing after", "data:image/png;base64," + base64Encode("\x89PNG\r\n\x1a\n")},
       {"over 2 MiB",
-       "data:image/jpeg;base64," + base64("\xFF\xD8\xFF" + std::string(2 << 20, 'x'))},
+       "data:image/jpeg;base64," + base64Encode("\xFF\xD8\xFF" + std::string(2 << 20, 'x'))},
       {"not base64", "data:image/png;base64,%%%%"},
       {"built-in 13", "builtin:13"},
       {"built-in 00", "builtin:00"},
@@ -267,8 +248,8 @@ TEST_F(ProfileHttpTest, AvatarsAreBuiltInOrPicturesTheServiceMadeItself) {
     expectRefusal(clerk.put(path, {{"data", refusal.data}}), 400, kPictureRefused);
   }
   expectRefusal(
-      clerk.put(path, {{"data", "data:image/png;base64," + base64(stripedPng(4, 4, 7000))}}), 400,
-      "图片尺寸不能超过6000×6000像素");
+      clerk.put(path, {{"data", "data:image/png;base64," + base64Encode(stripedPng(4, 4, 7000))}}),
+      400, "图片尺寸不能超过6000×6000像素");
   EXPECT_FALSE(bodyOf(clerk.get("/api/v1/auth/profile")).contains("avatar"));
 
   json profile = bodyOf(clerk.put(path, {{"data", "builtin:03"}}));
@@ -276,21 +257,21 @@ TEST_F(ProfileHttpTest, AvatarsAreBuiltInOrPicturesTheServiceMadeItself) {
   EXPECT_EQ(bodyOf(clerk.get("/api/v1/auth/me"))["avatar"], "builtin:03");
 
   // A 300 × 200 PNG comes back as its centred 200 × 200 square, a PNG the service wrote.
-  profile =
-      bodyOf(clerk.put(path, {{"data", "data:image/png;base64," + base64(stripedPng(300, 200))}}));
+  profile = bodyOf(
+      clerk.put(path, {{"data", "data:image/png;base64," + base64Encode(stripedPng(300, 200))}}));
   std::string avatar = profile["avatar"];
   ASSERT_TRUE(avatar.starts_with("data:image/png;base64,")) << avatar.substr(0, 40);
-  const std::string png = base64Decode(avatar.substr(22));
+  const std::string png = base64Decode(avatar.substr(22)).value_or("");
   ASSERT_GT(png.size(), 24u);
   EXPECT_EQ(readBigEndian(png, 16), 200u);
   EXPECT_EQ(readBigEndian(png, 20), 200u);
 
   // A 600 × 400 JPEG: the square scaled down to 256 pixels, still a JPEG.
-  profile =
-      bodyOf(clerk.put(path, {{"data", "data:image/jpeg;base64," + base64(grayJpeg(600, 400))}}));
+  profile = bodyOf(
+      clerk.put(path, {{"data", "data:image/jpeg;base64," + base64Encode(grayJpeg(600, 400))}}));
   avatar = profile["avatar"];
   ASSERT_TRUE(avatar.starts_with("data:image/jpeg;base64,")) << avatar.substr(0, 40);
-  EXPECT_EQ(jpegSize(base64Decode(avatar.substr(23))), (std::pair{256u, 256u}));
+  EXPECT_EQ(jpegSize(base64Decode(avatar.substr(23)).value_or("")), (std::pair{256u, 256u}));
   EXPECT_EQ(bodyOf(clerk.get("/api/v1/auth/me"))["avatar"], avatar);
 
   profile = bodyOf(clerk.del(path));
