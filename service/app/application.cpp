@@ -11,6 +11,7 @@
 #include "demo/demo_data.h"
 #include "store/data_dir.h"
 #include "store/migrations.h"
+#include "store/postgres_database.h"
 #include "store/sqlite_database.h"
 #include "tenants/tenant_setup.h"
 #include "users/first_administrator.h"
@@ -21,10 +22,18 @@ namespace {
 
 std::unique_ptr<store::Database> openStore(const Settings& settings, Log& log, const Clock& clock) {
   store::preparePrivateDirectory(settings.dataDir);
-  // One connection per worker at most, and few: SQLite writes one at a time anyway.
+  // One connection per worker at most, and few: writes run one at a time anyway.
   const std::size_t connections = std::clamp<std::size_t>(settings.threads, 1, 16);
-  auto database =
-      std::make_unique<store::SqliteDatabase>(settings.dataDir / "service.db", connections);
+  std::unique_ptr<store::Database> database;
+  if (store::PostgresDatabase::isUrl(settings.database)) {
+    database = std::make_unique<store::PostgresDatabase>(settings.database, connections);
+    log.info("store: " + store::PostgresDatabase::displayUrl(settings.database));
+  } else {
+    const auto file = settings.database.empty()
+                          ? settings.dataDir / "service.db"
+                          : std::filesystem::path(settings.database.substr(7));
+    database = std::make_unique<store::SqliteDatabase>(file, connections);
+  }
   auto connection = database->connect();
   const int applied = store::migrate(*connection, store::serviceMigrations(), clock());
   if (applied > 0) log.info("store: applied " + std::to_string(applied) + " schema migration(s)");
@@ -57,7 +66,9 @@ Application::Application(Settings settings, Log& log, Clock clock)
       log_(log),
       clock_(std::move(clock)),
       database_(openStore(settings_, log_, clock_)),
-      sealingKey_(jwe::RsaKey::loadOrCreate(settings_.dataDir)),
+      sealingKey_(jwe::RsaKey::loadOrCreate(settings_.sealingKeyFile.empty()
+                                                ? settings_.dataDir / jwe::RsaKey::kFileName
+                                                : settings_.sealingKeyFile)),
       replayGuard_(*database_),
       sealedBodies_(sealingKey_, replayGuard_, clock_),
       secrets_(crypto::SecretBox::loadOrCreate(

@@ -34,7 +34,7 @@ std::filesystem::path scratchDirectory() {
 }
 
 struct Fixture {
-  Fixture() : directory(scratchDirectory()), key(lx::jwe::RsaKey::loadOrCreate(directory)) {}
+  Fixture() : directory(scratchDirectory()), key(lx::jwe::RsaKey::loadOrCreate(directory / lx::jwe::RsaKey::kFileName)) {}
   ~Fixture() { std::filesystem::remove_all(directory); }
   std::filesystem::path directory;
   lx::jwe::RsaKey key;

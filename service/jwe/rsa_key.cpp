@@ -135,8 +135,7 @@ RsaKey RsaKey::fromPem(std::string_view pem, std::string kid) {
   return RsaKey(std::move(key), std::move(kid));
 }
 
-RsaKey RsaKey::loadOrCreate(const fs::path& dataDir) {
-  const fs::path file = dataDir / kFileName;
+RsaKey RsaKey::loadOrCreate(const fs::path& file) {
   std::error_code error;
   if (!fs::exists(file, error)) storeNewKey(file);
   // An older copy may have been made readable to others: keep it to the owner.

@@ -19,10 +19,10 @@ class RsaKey {
   static constexpr int kGeneratedBits = 2048;
   static constexpr std::string_view kFileName = "jwe-private-key.pem";
 
-  // Reads `<dataDir>/jwe-private-key.pem`, or generates and stores it (mode 0600) when absent.
-  // Several services starting on one data directory end up with the same key. Throws
+  // Reads `file` (by default <data>/jwe-private-key.pem), or generates and stores it (mode
+  // 0600) when absent. Several services starting on one file end up with the same key. Throws
   // std::runtime_error when the file is unreadable or not an RSA private key.
-  static RsaKey loadOrCreate(const std::filesystem::path& dataDir);
+  static RsaKey loadOrCreate(const std::filesystem::path& file);
   // A key from PEM text; `kid` empty means the thumbprint.
   static RsaKey fromPem(std::string_view pem, std::string kid = {});
 

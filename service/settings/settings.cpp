@@ -199,6 +199,26 @@ const std::vector<SettingOption>& settingOptions() {
        [](Settings& s, const std::string& v, const Source& src) {
          s.secretKeyFile = v.empty() ? fs::path{} : toPath(v, src);
        }},
+      {"sealing-key-file", "LX_SEALING_KEY_FILE", "sealingKeyFile", "PATH",
+       "RSA key that opens sealed request bodies, made at the first start; empty: "
+       "<data>/jwe-private-key.pem (give every instance of one deployment the same file)",
+       [](auto&) { return std::string(); },
+       [](Settings& s, const std::string& v, const Source& src) {
+         s.sealingKeyFile = v.empty() ? fs::path{} : toPath(v, src);
+       }},
+      {"database", "LX_DATABASE", "database", "STORE",
+       "the store: sqlite:PATH, or a postgresql://user@host:port/name URL shared by several "
+       "instances; empty: sqlite under the data directory",
+       [](auto&) { return std::string(); },
+       [](Settings& s, const std::string& v, const Source& src) {
+         const bool sqlite = v.rfind("sqlite:", 0) == 0 && v.size() > 7;
+         const bool postgresql = v.rfind("postgresql://", 0) == 0 || v.rfind("postgres://", 0) == 0;
+         if (!v.empty() && !sqlite && !postgresql) {
+           invalid(v.substr(0, v.find(':')) + ":…", src,
+                   "expected sqlite:PATH or a postgresql:// URL");
+         }
+         s.database = sqlite ? "sqlite:" + toPath(v.substr(7), src).string() : v;
+       }},
       {"demo", "LX_DEMO", "demo", "", "create the demo tenant and its users (once)",
        [](auto&) { return std::string("0"); },
        [](Settings& s, const std::string& v, const Source& src) { s.demo = toSwitch(v, src); }},

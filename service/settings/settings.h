@@ -27,6 +27,8 @@ struct Settings {
   ListenAddress listen{"127.0.0.1", 8787};
   std::filesystem::path dataDir;        // store and keys
   std::filesystem::path secretKeyFile;  // key of secrets at rest; empty: <data>/secret.key
+  std::filesystem::path sealingKeyFile;  // RSA key of sealed bodies; empty: <data>/<kFileName>
+  std::string database;  // "sqlite:PATH" or a postgresql:// URL; empty: sqlite under dataDir
   std::filesystem::path webDir;         // the built interface (web edition)
   std::filesystem::path configFile;     // where the settings file was looked for
   std::filesystem::path tlsCert;        // both empty: plain HTTP

@@ -100,7 +100,8 @@ std::optional<attributes::AttributeOption> AttributeStore::option(std::string_vi
 bool AttributeStore::definitionCodeTaken(std::string_view gameId, std::string_view code,
                                          std::string_view exceptId) {
   return exists(connection_,
-                "SELECT 1 FROM attribute_definitions WHERE game_id = ? AND code = ? COLLATE NOCASE"
+                // lower() folds ASCII letters only, as the unique index's NOCASE does.
+                "SELECT 1 FROM attribute_definitions WHERE game_id = ? AND lower(code) = lower(?)"
                 " AND id <> ?",
                 gameId, code, exceptId);
 }
@@ -108,8 +109,8 @@ bool AttributeStore::definitionCodeTaken(std::string_view gameId, std::string_vi
 bool AttributeStore::optionCodeTaken(std::string_view attributeId, std::string_view code,
                                      std::string_view exceptId) {
   return exists(connection_,
-                "SELECT 1 FROM attribute_options WHERE attribute_id = ? AND code = ? COLLATE"
-                " NOCASE AND id <> ?",
+                "SELECT 1 FROM attribute_options WHERE attribute_id = ? AND lower(code) ="
+                " lower(?) AND id <> ?",
                 attributeId, code, exceptId);
 }
 

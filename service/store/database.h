@@ -1,7 +1,8 @@
 // The storage interface that handlers and repositories use: a database hands out connections,
 // a connection prepares statements with bound parameters and runs transactions, a statement
 // yields rows. SQLite implements it today; a PostgreSQL implementation plugs in behind the same
-// classes. SQL uses `?` placeholders and stays inside service/store/.
+// classes. SQL uses `?` placeholders, is written as SQLite reads it (the PostgreSQL connection
+// translates the little that differs) and stays inside service/store/.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -19,7 +21,8 @@ namespace lx::store {
 
 class StoreError : public std::runtime_error {
  public:
-  enum class Kind { Other, Constraint, Busy };
+  // Invalid: a value the store cannot hold (a NUL character in a text).
+  enum class Kind { Other, Constraint, Busy, Invalid };
   StoreError(Kind kind, const std::string& message) : std::runtime_error(message), kind_(kind) {}
   Kind kind() const { return kind_; }
 
@@ -30,8 +33,12 @@ class StoreError : public std::runtime_error {
 // The differences between SQL dialects that repositories must respect.
 struct Dialect {
   std::string_view name;  // "sqlite", "postgresql"
-  // Case-insensitive pattern match: SQLite's LIKE already ignores ASCII case.
-  std::string_view caseInsensitiveLike;
+  // The inventory search narrows by the trigram table game_account_search (SQLite); without
+  // it, trigram indexes on the searched columns serve LIKE itself (PostgreSQL).
+  bool searchTable;
+  // Statements run before the migrations at every start (each idempotent): what the schema
+  // needs of the store beyond its own tables.
+  std::span<const std::string_view> schemaPrelude = {};
 };
 
 // A value bound to a `?` placeholder.

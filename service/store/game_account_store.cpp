@@ -27,9 +27,19 @@ constexpr std::string_view kSelect =
     " a.health, a.problem_reason, a.void_reason, a.void_source, a.merged_into,"
     " a.recovery_status, a.recovery_settle_status, a.data_source, a.sync_source, a.created_by,"
     " a.acquired_at, a.stocked_at, a.listed_at, a.created_at, a.updated_at,"
-    " COALESCE(g.name, ''), COALESCE(s.name, ''),"
-    " COALESCE((SELECT json_extract(t.value, '$.name') FROM json_each(g.account_types) t"
+    " COALESCE(g.name, ''), COALESCE(s.name, ''), ";
+// The name of the account's type, from the game's list of types (JSON).
+constexpr std::string_view kTypeNameSqlite =
+    "COALESCE((SELECT json_extract(t.value, '$.name') FROM json_each(g.account_types) t"
     "  WHERE json_extract(t.value, '$.code') = a.account_type), '')";
+constexpr std::string_view kTypeNamePostgres =
+    "COALESCE((SELECT t.value ->> 'name' FROM jsonb_array_elements(g.account_types::jsonb) t"
+    "  WHERE t.value ->> 'code' = a.account_type), '')";
+
+std::string selectFor(const Dialect& dialect) {
+  return std::string(kSelect) +
+         std::string(dialect.searchTable ? kTypeNameSqlite : kTypeNamePostgres);
+}
 constexpr std::string_view kFromJoined =
     "FROM game_accounts a LEFT JOIN games g ON g.id = a.game_id"
     " LEFT JOIN game_servers s ON s.id = a.server_id";
@@ -125,15 +135,16 @@ std::string searchPhrase(std::string_view text) {
   return phrase + "\"";
 }
 
-// `keyword` in the searched columns, and in the logins the reader may see. From three
-// characters on, the trigram index (game_account_search, migration 6) finds the candidates and
-// LIKE confirms them (the index folds the case of more letters than LIKE does); a shorter text
-// has no trigram and is looked for account by account.
-void addSearch(Conditions& conditions, const AccountFilter& filter) {
+// `keyword` in the searched columns, and in the logins the reader may see. On SQLite, from
+// three characters on, the trigram table (game_account_search, migration 6) finds the
+// candidates and LIKE confirms them (the table folds the case of more letters than LIKE does);
+// a shorter text has no trigram and is looked for account by account. On PostgreSQL the
+// trigram indexes of the columns serve the LIKE conditions themselves.
+void addSearch(Conditions& conditions, const AccountFilter& filter, const Dialect& dialect) {
   if (filter.keyword.empty()) return;
   std::string sql;
   std::vector<OwnedParam> params;
-  if (characterCount(filter.keyword) >= 3) {  // as accountConditions expects
+  if (dialect.searchTable && characterCount(filter.keyword) >= 3) {  // as accountConditions expects
     // Logins are looked up only where the reader may see some of them.
     const std::string columns = filter.loginSearch == LoginSearch::None
                                     ? "{number bound_phone seller_phone uid product_title} : "
@@ -190,7 +201,8 @@ void addStatusRow(Conditions& conditions, const StatusRow& row) {
   conditions.add(sql + ")", std::move(params));
 }
 
-Conditions accountConditions(const AccountFilter& filter, const std::string& tenantId) {
+Conditions accountConditions(const AccountFilter& filter, const std::string& tenantId,
+                             const Dialect& dialect) {
   // The plain filters and the list's searched columns, as every list has them.
   ListParams plain;
   plain.anyOf = filter.anyOf;
@@ -198,11 +210,11 @@ Conditions accountConditions(const AccountFilter& filter, const std::string& ten
   // With an indexed search the candidates come from the search index. Without statistics the
   // planner takes `tenant_id = ?` for a narrow range and would walk a tenant index, testing
   // every account against the candidates; the unary plus keeps it from using an index there.
-  const bool indexedSearch = characterCount(filter.keyword) >= 3;
+  const bool indexedSearch = dialect.searchTable && characterCount(filter.keyword) >= 3;
   conditions.add(indexedSearch ? "+a.tenant_id = ?" : "a.tenant_id = ?", {tenantId});
   if (filter.matchesNothing) conditions.add("0 = 1");
   if (filter.ids) conditions.in("a.id", *filter.ids);
-  addSearch(conditions, filter);
+  addSearch(conditions, filter, dialect);
   if (filter.loginAccount) conditions.equals("a.login_account", *filter.loginAccount);
   if (filter.vendor) {
     conditions.add("a.game_id IN (SELECT id FROM games WHERE vendor = ?)", {*filter.vendor});
@@ -372,14 +384,21 @@ std::string GameAccountStore::orderBy(const AccountOrder& order) {
   if (order.key == "id") return "ORDER BY a.id" + direction;
   const auto column = ListSql::sortColumn(listNames(), order.key);
   if (!column) throw std::logic_error("not a sort name of the game accounts: " + order.key);
-  return "ORDER BY " + std::string(*column) + direction + ", a.id" + direction;
+  // The intake time may be empty: empty first going up, last going down, on every store
+  // (SQLite's own order; the index of PostgreSQL keeps that order too). The other sort columns
+  // are never empty, and naming the order of empty values would keep PostgreSQL from their
+  // indexes.
+  const std::string nulls = order.key != "acquiredAt"                     ? ""
+                            : order.direction == SortDirection::Ascending ? " NULLS FIRST"
+                                                                          : " NULLS LAST";
+  return "ORDER BY " + std::string(*column) + direction + nulls + ", a.id" + direction;
 }
 
 std::optional<GameAccount> GameAccountStore::find(std::string_view id) {
   AccountFilter filter;
   filter.ids = {std::string(id)};
-  auto query =
-      selectRows(connection_, kSelect, kFromJoined, accountConditions(filter, tenantId_), "");
+  auto query = selectRows(connection_, selectFor(connection_.dialect()), kFromJoined,
+                          accountConditions(filter, tenantId_, connection_.dialect()), "");
   if (!query.next()) return std::nullopt;
   std::vector<GameAccount> found{readAccount(query.row())};
   readOrders(found);
@@ -388,15 +407,16 @@ std::optional<GameAccount> GameAccountStore::find(std::string_view id) {
 
 std::vector<GameAccount> GameAccountStore::list(const AccountFilter& filter,
                                                 const AccountOrder& order, const PageWindow* page) {
-  auto query = selectRows(connection_, kSelect, kFromJoined, accountConditions(filter, tenantId_),
-                          orderBy(order), page);
+  auto query =
+      selectRows(connection_, selectFor(connection_.dialect()), kFromJoined,
+                 accountConditions(filter, tenantId_, connection_.dialect()), orderBy(order), page);
   std::vector<GameAccount> items;
   while (query.next()) items.push_back(readAccount(query.row()));
   return items;
 }
 
 std::int64_t GameAccountStore::count(const AccountFilter& filter) {
-  return countRows(connection_, kFrom, accountConditions(filter, tenantId_));
+  return countRows(connection_, kFrom, accountConditions(filter, tenantId_, connection_.dialect()));
 }
 
 void GameAccountStore::readOrders(std::vector<GameAccount>& accounts) {
@@ -488,7 +508,7 @@ AccountTotals GameAccountStore::totals(const AccountFilter& filter, std::string_
       " THEN a.selling_price - a.cost_price END), 0),"
       " SUM(CASE WHEN a.cost_price IS NOT NULL AND a.selling_price IS NOT NULL"
       " THEN 1 ELSE 0 END) ";
-  const auto scopedConditions = accountConditions(filter, tenantId_);
+  const auto scopedConditions = accountConditions(filter, tenantId_, connection_.dialect());
   auto query = connection_.prepare(std::string(kSelectGroups) + std::string(kFrom) +
                                    scopedConditions.where() + " GROUP BY a.sale_status, a.health");
   scopedConditions.bindTo(query, 1);
@@ -585,10 +605,10 @@ std::optional<GameAccount> GameAccountStore::liveWithLogin(std::string_view game
   filter.loginAccount = std::string(login);
   filter.healthNot = "void";
   filter.saleStatusNot = "sold";
-  auto conditions = accountConditions(filter, tenantId_);
+  auto conditions = accountConditions(filter, tenantId_, connection_.dialect());
   conditions.add("a.id <> ?", {std::string(exceptId)});
   const PageWindow first{1, 0};
-  auto query = selectRows(connection_, kSelect, kFromJoined, conditions,
+  auto query = selectRows(connection_, selectFor(connection_.dialect()), kFromJoined, conditions,
                           "ORDER BY a.created_at DESC, a.id DESC", &first);
   std::vector<GameAccount> found;
   while (query.next()) found.push_back(readAccount(query.row()));
@@ -684,16 +704,16 @@ void GameAccountStore::writeSideTables(const GameAccount& account) {
   for (const auto& [definitionId, value] : account.gameAttributes.items()) {
     for (const auto& [text, number] : indexedValues(value)) {
       connection_.execute(
-          "INSERT OR IGNORE INTO game_account_attributes (account_id, definition_id, value,"
-          " number) VALUES (?, ?, ?, ?)",
+          "INSERT INTO game_account_attributes (account_id, definition_id, value, number)"
+          " VALUES (?, ?, ?, ?) ON CONFLICT DO NOTHING",
           account.id, definitionId, text, number);
     }
   }
   connection_.execute("DELETE FROM game_account_tags WHERE account_id = ?", account.id);
   for (const auto& tag : account.tagIds) {
     connection_.execute(
-        "INSERT OR IGNORE INTO game_account_tags (account_id, tag_id) VALUES (?, ?)", account.id,
-        tag);
+        "INSERT INTO game_account_tags (account_id, tag_id) VALUES (?, ?) ON CONFLICT DO NOTHING",
+        account.id, tag);
   }
 }
 

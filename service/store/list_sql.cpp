@@ -102,7 +102,8 @@ std::string ListSql::orderBy(const ListColumns& list, const ListParams& params) 
   const auto found = params.sortBy ? column(definition.sort, *params.sortBy) : std::nullopt;
   if (!found) return "ORDER BY " + std::string(definition.defaultOrder);
   std::string clause = "ORDER BY " + std::string(*found);
-  clause += params.direction == SortDirection::Descending ? " DESC" : " ASC";
+  // Empty values first going up, last going down, on every store (SQLite's own order).
+  clause += params.direction == SortDirection::Descending ? " DESC NULLS LAST" : " ASC NULLS FIRST";
   if (!definition.tieBreak.empty()) clause += ", " + std::string(definition.tieBreak);
   return clause;
 }

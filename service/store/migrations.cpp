@@ -22,11 +22,19 @@ void checkNumbering(std::span<const Migration> migrations) {
 
 int migrate(Connection& connection, std::span<const Migration> migrations, TimePoint now) {
   checkNumbering(migrations);
-  connection.executeScript(
-      "CREATE TABLE IF NOT EXISTS schema_migrations ("
-      " version INTEGER PRIMARY KEY,"
-      " name TEXT NOT NULL,"
-      " applied_at TEXT NOT NULL)");
+  {
+    // Under the write lock: two services starting on one empty store create it once.
+    Transaction transaction(connection, TransactionMode::Write);
+    connection.executeScript(
+        "CREATE TABLE IF NOT EXISTS schema_migrations ("
+        " version INTEGER PRIMARY KEY,"
+        " name TEXT NOT NULL,"
+        " applied_at TEXT NOT NULL)");
+    for (const auto statement : connection.dialect().schemaPrelude) {
+      connection.prepare(statement).run();
+    }
+    transaction.commit();
+  }
 
   {
     auto newest = connection.prepare("SELECT MAX(version) FROM schema_migrations");
@@ -46,7 +54,7 @@ int migrate(Connection& connection, std::span<const Migration> migrations, TimeP
     Transaction transaction(connection, TransactionMode::Write);
     auto known = connection.prepare("SELECT 1 FROM schema_migrations WHERE version = ?");
     if (known.bind(migration.version).next()) continue;
-    connection.executeScript(migration.sql);
+    connection.executeScript(migration.sqlFor(connection.dialect()));
     connection.execute("INSERT INTO schema_migrations (version, name, applied_at) VALUES (?, ?, ?)",
                        migration.version, migration.name, appliedAt);
     transaction.commit();

@@ -16,6 +16,12 @@ struct Migration {
   std::string_view name;       // what it does, for people reading the table
   std::string_view sql;        // dialect-neutral where possible
   std::string_view file = {};  // store/migrations/NNNN_name.sql it was read from
+  // store/migrations/postgresql/NNNN_name.sql where PostgreSQL needs other SQL; empty: `sql`.
+  std::string_view postgresqlSql = {};
+
+  std::string_view sqlFor(const Dialect& dialect) const {
+    return dialect.name == "postgresql" && !postgresqlSql.empty() ? postgresqlSql : sql;
+  }
 };
 
 // The service's schema, oldest first: store/migrations/*.sql, embedded at build time (see

@@ -18,6 +18,8 @@ lx_service_module(
     platform_profile_store.cpp
     platform_settings_store.cpp
     platform_store.cpp
+    postgres_database.cpp
+    postgres_sql.cpp
     profile_store.cpp
     sealed_body_id_store.cpp
     session_store.cpp
@@ -28,7 +30,8 @@ lx_service_module(
 
 # The schema migrations, one file each (migrations/NNNN_name.sql), embedded as text at build
 # time; a new file is picked up by the glob (CMake re-runs when the folder changes).
-file(GLOB lx_migration_files CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/migrations/*.sql)
+file(GLOB lx_migration_files CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/migrations/*.sql
+     ${CMAKE_CURRENT_LIST_DIR}/migrations/postgresql/*.sql)
 set(lx_migration_source ${CMAKE_CURRENT_BINARY_DIR}/generated/store/migration_texts.cpp)
 add_custom_command(
   OUTPUT ${lx_migration_source}

@@ -196,7 +196,7 @@ SqliteDatabase::SqliteDatabase(std::filesystem::path file, std::size_t maxConnec
 SqliteDatabase::~SqliteDatabase() = default;
 
 const Dialect& SqliteDatabase::sqliteDialect() {
-  static const Dialect dialect{"sqlite", "LIKE"};
+  static const Dialect dialect{"sqlite", true};
   return dialect;
 }
 

@@ -7,6 +7,7 @@
 
 #include "jwe/rsa_key.h"
 #include "settings/settings.h"
+#include "tests/test_database.h"
 #include "tests/test_support.h"
 
 #ifndef LX_REPO_DIR
@@ -25,6 +26,7 @@ inline Settings applicationSettings(const TempDir& dir) {
   settings.threads = 4;
   settings.testPasswordHashing = true;
   settings.adminPassword = kTestAdminPassword;
+  settings.database = testDatabaseSetting(dir);
   std::filesystem::create_directories(settings.dataDir);
   std::filesystem::permissions(settings.dataDir, std::filesystem::perms::owner_all,
                                std::filesystem::perm_options::replace);

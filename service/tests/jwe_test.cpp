@@ -161,11 +161,11 @@ TEST_F(OpenerTest, ForgetsIdsOnceTheyCouldNoLongerPass) {
 
 TEST(RsaKeyTest, IsGeneratedOnceReadableByTheOwnerOnlyAndPublishedAsOneKey) {
   testing::TempDir dir;
-  const RsaKey first = RsaKey::loadOrCreate(dir.path());
+  const RsaKey first = RsaKey::loadOrCreate(dir.path() / RsaKey::kFileName);
   struct stat info {};
   ASSERT_EQ(::stat((dir.path() / RsaKey::kFileName).c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
-  EXPECT_EQ(RsaKey::loadOrCreate(dir.path()).kid(), first.kid());
+  EXPECT_EQ(RsaKey::loadOrCreate(dir.path() / RsaKey::kFileName).kid(), first.kid());
 
   const json set = first.publicKeySet();
   ASSERT_EQ(set.at("keys").size(), 1u);

@@ -99,7 +99,7 @@ TEST(ListQueryTest, SortKeysComeFromTheFixedList) {
   const auto params = http::readListRequest(*sorted.request, &columns);
   EXPECT_EQ(params.sortBy, "createdAt");
   EXPECT_EQ(params.direction, store::SortDirection::Descending);
-  EXPECT_EQ(store::ListSql::orderBy(columns, params), "ORDER BY created_at DESC, id");
+  EXPECT_EQ(store::ListSql::orderBy(columns, params), "ORDER BY created_at DESC NULLS LAST, id");
   FakeRequest unsorted("sortOrder=asc");
   EXPECT_EQ(store::ListSql::orderBy(columns, http::readListRequest(*unsorted.request, &columns)),
             "ORDER BY name");

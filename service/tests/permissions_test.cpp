@@ -38,7 +38,8 @@ json sharedCases() {
 Subject subjectOf(const json& identity) {
   Subject subject;
   if (identity.contains("workspace")) {
-    subject.workspace = identity["workspace"] == "platform" ? Workspace::Platform : Workspace::Tenant;
+    subject.workspace =
+        identity["workspace"] == "platform" ? Workspace::Platform : Workspace::Tenant;
   }
   subject.username = identity.at("username").get<std::string>();
   subject.isAdmin = identity.at("isAdmin").get<bool>();

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "store/list_sql.h"
+#include "store/postgres_sql.h"
 #include "store/sql_text.h"
-#include "store/sqlite_database.h"
-#include "tests/test_support.h"
+#include "tests/test_database.h"
 
 namespace lx::store {
 namespace {
@@ -22,17 +22,16 @@ TEST(SqlTextTest, EscapesLikeWildcards) {
 
 TEST(SqlTextTest, EscapedPatternsMatchLiterallyInTheStore) {
   testing::TempDir dir;
-  SqliteDatabase database(dir.path() / "store.db", 1);
-  auto connection = database.connect();
+  const auto database = testing::openTestDatabase(dir);
+  auto connection = database->connect();
   connection->executeScript("CREATE TABLE names (name TEXT NOT NULL)");
-  for (const char* name : {"100% 正品", "1000 正品", "a_b", "axb", "back\\slash"}) {
+  for (const char* name : {"100% 正品", "1000 正品", "a_b", "axb", "back\\slash", "Zeta Ä"}) {
     connection->execute("INSERT INTO names (name) VALUES (?)", name);
   }
   auto matches = [&](std::string_view search) {
     std::vector<std::string> names;
-    auto query = connection->prepare("SELECT name FROM names WHERE name " +
-                                     std::string(connection->dialect().caseInsensitiveLike) +
-                                     " ? " + std::string(kLikeEscapeClause) + " ORDER BY name");
+    auto query = connection->prepare("SELECT name FROM names WHERE name LIKE ? " +
+                                     std::string(kLikeEscapeClause) + " ORDER BY name");
     query.bind(likeContains(search));
     while (query.next()) names.push_back(query.row().text(0));
     return names;
@@ -41,6 +40,28 @@ TEST(SqlTextTest, EscapedPatternsMatchLiterallyInTheStore) {
   EXPECT_EQ(matches("a_b"), std::vector<std::string>{"a_b"});
   EXPECT_EQ(matches("\\"), std::vector<std::string>{"back\\slash"});
   EXPECT_EQ(matches("正品").size(), 2u);
+  // Both stores fold the case of ASCII letters only.
+  EXPECT_EQ(matches("zETA"), std::vector<std::string>{"Zeta Ä"});
+  EXPECT_TRUE(matches("ä").empty());
+}
+
+TEST(SqlTextTest, StatementsAndSchemasReadTheSameOnPostgresql) {
+  const auto statement = postgresStatement(
+      "SELECT '?', \"a?\" FROM t -- what?\n WHERE name LIKE ? AND likes = ? /* ? */ AND x IN (?, "
+      "?)");
+  EXPECT_EQ(statement.sql,
+            "SELECT '?', \"a?\" FROM t -- what?\n WHERE name ILIKE $1 AND likes = $2 /* ? */ AND x "
+            "IN ($3, $4)");
+  EXPECT_EQ(statement.parameterCount, 4);
+
+  EXPECT_EQ(postgresSchema("CREATE TABLE t (id TEXT PRIMARY KEY, n INTEGER NOT NULL, r REAL,"
+                           " u TEXT NOT NULL COLLATE BINARY UNIQUE, note TEXT DEFAULT 'TEXT',"
+                           " d INTEGER GENERATED ALWAYS AS (CAST(x AS INTEGER)) STORED);"
+                           " CREATE UNIQUE INDEX c ON t (id, code COLLATE NOCASE)"),
+            "CREATE TABLE t (id TEXT COLLATE \"C\" PRIMARY KEY, n BIGINT NOT NULL, r DOUBLE "
+            "PRECISION, u TEXT COLLATE \"C\" NOT NULL UNIQUE, note TEXT COLLATE \"C\" DEFAULT "
+            "'TEXT', d BIGINT GENERATED ALWAYS AS (CAST(x AS BIGINT)) STORED); CREATE UNIQUE INDEX "
+            "c ON t (id, lower(code))");
 }
 
 TEST(SqlTextTest, ListColumnsOnlyKnowTheirNames) {
@@ -52,8 +73,10 @@ TEST(SqlTextTest, ListColumnsOnlyKnowTheirNames) {
     params.direction = direction;
     return ListSql::orderBy(list, params);
   };
-  EXPECT_EQ(orderBy("price", SortDirection::Descending), "ORDER BY sale_price_cents DESC, id");
-  EXPECT_EQ(orderBy("createdAt", SortDirection::Ascending), "ORDER BY created_at ASC, id");
+  EXPECT_EQ(orderBy("price", SortDirection::Descending),
+            "ORDER BY sale_price_cents DESC NULLS LAST, id");
+  EXPECT_EQ(orderBy("createdAt", SortDirection::Ascending),
+            "ORDER BY created_at ASC NULLS FIRST, id");
   // A name that is not in the list is never pasted: the list's own order applies.
   EXPECT_EQ(orderBy("name; DROP TABLE x", SortDirection::Ascending), "ORDER BY created_at");
   EXPECT_EQ(ListSql::sortColumn(list, "created_at"), std::nullopt);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -78,13 +79,16 @@ class TempDir {
   std::filesystem::path path_;
 };
 
-// A log whose lines the test can read.
+// A log whose lines the test can read; with LX_TEST_ECHO_LOG set they go to standard error
+// too, to see why a call failed.
 class CapturedLog {
  public:
   CapturedLog()
       : log_([this](std::string_view text) {
           std::lock_guard lock(mutex_);
           text_ += text;
+          if (std::getenv("LX_TEST_ECHO_LOG") != nullptr)
+            std::fputs(std::string(text).c_str(), stderr);
         }) {}
 
   Log& log() { return log_; }
