@@ -72,8 +72,8 @@ class LoginHandler {
     const auto user = store::UserStore(*connection).findByUsername(form.username);
     const auto userId = user ? std::optional(user->id) : std::nullopt;
     // Refused before the password is looked at: a locked name or address costs no hashing.
-    if (const auto minutes =
-            throttle.lockedFor(form.username, request.remoteAddress(), services_.clock())) {
+    if (const auto minutes = throttle.lockedFor(*connection, form.username, request.remoteAddress(),
+                                                services_.clock())) {
       record(userId, "throttled");
       request.addResponseHeader("Retry-After", std::to_string(*minutes * 60));
       throw http::ApiError(429, "TOO_MANY_ATTEMPTS", tooManyAttemptsMessage(*minutes));
@@ -81,11 +81,11 @@ class LoginHandler {
     const bool matches = user ? services_.passwords.verify(user->passwordHash, form.password)
                               : (services_.passwords.verifyNothing(form.password), false);
     if (!matches) {
-      throttle.failed(form.username, request.remoteAddress(), services_.clock());
+      throttle.failed(*connection, form.username, request.remoteAddress(), services_.clock());
       record(userId, "credentials");
       throw wrongCredentials();
     }
-    throttle.succeeded(form.username);
+    throttle.succeeded(*connection, form.username);
     if (!user->enabled) {
       record(user->id, "account-disabled");
       throw http::ApiError(403, "ACCOUNT_DISABLED", "账号已停用，请联系所属租户或超级管理员");

@@ -37,16 +37,18 @@ class ChangeOwnPasswordHandler {
     // Guessing the current password from a signed-in browser counts like guessing at sign-in.
     auto& throttle = services_.signInThrottle;
     const std::string& address = request.remoteAddress();
-    if (const auto minutes = throttle.lockedFor(user.username, address, services_.clock())) {
+    auto connection = services_.database.connect();
+    if (const auto minutes =
+            throttle.lockedFor(*connection, user.username, address, services_.clock())) {
       request.addResponseHeader("Retry-After", std::to_string(*minutes * 60));
       throw http::ApiError(429, "TOO_MANY_ATTEMPTS", tooManyAttemptsMessage(*minutes));
     }
     // Never 401: that answer would read as an ended session.
     if (!services_.passwords.verify(user.passwordHash, current)) {
-      throttle.failed(user.username, address, services_.clock());
+      throttle.failed(*connection, user.username, address, services_.clock());
       throw http::ApiError(403, "PASSWORD_INCORRECT", "当前密码不正确");
     }
-    throttle.succeeded(user.username);
+    throttle.succeeded(*connection, user.username);
 
     users::PasswordReplacement change;
     change.userId = user.id;
@@ -56,7 +58,6 @@ class ChangeOwnPasswordHandler {
     change.tenantId = signedIn.session.tenantId;
     change.action = "修改本人的登录密码";
     change.now = formatUtc(services_.clock());
-    auto connection = services_.database.connect();
     users::replacePassword(*connection, change);
 
     request.addResponseHeader("Set-Cookie", services_.sessions.clearedSessionCookie());

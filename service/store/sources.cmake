@@ -8,6 +8,7 @@ lx_service_module(
     dictionary_store.cpp
     game_account_store.cpp
     idempotency_store.cpp
+    job_lease_store.cpp
     json_list.cpp
     list_sql.cpp
     login_record_store.cpp
@@ -22,6 +23,7 @@ lx_service_module(
     postgres_sql.cpp
     profile_store.cpp
     sealed_body_id_store.cpp
+    sign_in_failure_store.cpp
     session_store.cpp
     sql_text.cpp
     sqlite_database.cpp

@@ -11,8 +11,8 @@
 #include "common/utc_time.h"
 #include "store/game_account_store.h"
 #include "store/migrations.h"
-#include "store/sqlite_database.h"
 #include "tenants/tenant_setup.h"
+#include "tests/test_database.h"
 #include "tests/test_support.h"
 
 namespace lx::store {
@@ -65,8 +65,8 @@ class AccountSearchTest : public ::testing::Test {
   }
 
   testing::TempDir dir_;
-  SqliteDatabase database_{dir_.path() / "service.db", 1};
-  ConnectionLease connection_ = database_.connect();
+  std::unique_ptr<Database> database_ = testing::openTestDatabase(dir_);
+  ConnectionLease connection_ = database_->connect();
   std::string tenantId_;
 };
 
@@ -119,15 +119,18 @@ TEST_F(AccountSearchTest, IndexFollowsEveryWrite) {
 
   connection_->execute("DELETE FROM game_accounts WHERE id = ?", "1");
   EXPECT_EQ(search("新手号"), std::set<std::string>{});
-  // The index agrees with the accounts it was built from.
-  EXPECT_NO_THROW(connection_->execute(
-      "INSERT INTO game_account_search (game_account_search) VALUES ('integrity-check')"));
+  // The index agrees with the accounts it was built from (SQLite's own table; PostgreSQL's
+  // indexes are kept by the server).
+  if (connection_->dialect().searchTable) {
+    EXPECT_NO_THROW(connection_->execute(
+        "INSERT INTO game_account_search (game_account_search) VALUES ('integrity-check')"));
+  }
 }
 
 TEST(AccountSearchMigrationTest, IndexHoldsTheAccountsWrittenBeforeIt) {
   testing::TempDir dir;
-  SqliteDatabase database(dir.path() / "service.db", 1);
-  auto connection = database.connect();
+  const auto database = testing::openTestDatabase(dir);
+  auto connection = database->connect();
   const auto all = serviceMigrations();
   std::size_t before = 0;
   while (before < all.size() && all[before].sql.find("game_account_search") == std::string::npos) {

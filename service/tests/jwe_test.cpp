@@ -12,8 +12,8 @@
 #include "jwe/replay_guard.h"
 #include "jwe/rsa_key.h"
 #include "store/migrations.h"
-#include "store/sqlite_database.h"
 #include "tests/sealing.h"
+#include "tests/test_database.h"
 #include "tests/test_support.h"
 
 #ifndef LX_REPO_DIR
@@ -47,11 +47,11 @@ testing::PublicKey fixturePublicKey() {
 class OpenerTest : public ::testing::Test {
  protected:
   OpenerTest()
-      : database_(dir_.path() / "service.db", 2),
+      : database_(testing::openTestDatabase(dir_, 2)),
         key_(RsaKey::fromPem(readText(kFixtures / "test-private-key.pem"), "test-key")),
-        guard_(database_),
+        guard_(*database_),
         opener_(key_, guard_, [this] { return now_; }) {
-    auto connection = database_.connect();
+    auto connection = database_->connect();
     store::migrate(*connection, store::serviceMigrations(), testing::kFixedTime);
   }
 
@@ -82,7 +82,7 @@ class OpenerTest : public ::testing::Test {
   }
 
   testing::TempDir dir_;
-  store::SqliteDatabase database_;
+  std::unique_ptr<store::Database> database_;
   RsaKey key_;
   StoreReplayGuard guard_;
   TimePoint now_ = TimePoint(seconds(1'800'000'000));
@@ -110,7 +110,7 @@ TEST_F(OpenerTest, RefusesReplayStaleTimesForeignKeysAndTampering) {
   EXPECT_EQ(outcome(fresh), "加密请求已被使用，请重新提交");
 
   // A second service on the same store remembers the same ids.
-  StoreReplayGuard otherGuard(database_);
+  StoreReplayGuard otherGuard(*database_);
   const Opener otherInstance(key_, otherGuard, [this] { return now_; });
   EXPECT_THROW(otherInstance.open(fresh), http::ApiError);
 
@@ -153,7 +153,7 @@ TEST_F(OpenerTest, ForgetsIdsOnceTheyCouldNoLongerPass) {
   EXPECT_EQ(outcome(sealed()), "opened");
   now_ += seconds(700);
   EXPECT_EQ(outcome(sealed()), "opened");
-  auto connection = database_.connect();
+  auto connection = database_->connect();
   auto count = connection->prepare("SELECT COUNT(*) FROM sealed_body_ids");
   ASSERT_TRUE(count.next());
   EXPECT_EQ(count.row().integer(0), 1);

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "common/utc_time.h"
 #include "store/data_dir.h"
+#include "store/job_lease_store.h"
 #include "store/migrations.h"
 #include "store/platform_profile_store.h"
 #include "store/sqlite_database.h"
+#include "tests/test_database.h"
 #include "tests/test_support.h"
 
 namespace lx::store {
@@ -57,15 +60,15 @@ TEST(StoreTest, MigrationsRunOnceAndDataSurvivesReopening) {
 
 TEST(StoreTest, FailingMigrationLeavesNoTrace) {
   testing::TempDir dir;
-  SqliteDatabase database(dir.path() / "service.db", 1);
-  auto connection = database.connect();
+  const auto database = testing::openTestDatabase(dir);
+  auto connection = database->connect();
   const Migration migrations[] = {
       {1, "first", "CREATE TABLE first (id TEXT PRIMARY KEY)"},
       {2, "broken", "CREATE TABLE second (id TEXT PRIMARY KEY); INSERT INTO nowhere VALUES (1)"},
   };
   EXPECT_THROW(migrate(*connection, migrations, testing::kFixedTime), StoreError);
   EXPECT_EQ(count(*connection, "SELECT MAX(version) FROM schema_migrations"), 1);
-  EXPECT_EQ(count(*connection, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'second'"), 0);
+  EXPECT_THROW(count(*connection, "SELECT COUNT(*) FROM second"), StoreError);
 
   // A service older than the store refuses to run on it.
   EXPECT_THROW(migrate(*connection, std::span(migrations, 0), testing::kFixedTime), StoreError);
@@ -73,7 +76,8 @@ TEST(StoreTest, FailingMigrationLeavesNoTrace) {
 
 TEST(StoreTest, TransactionsRollBackUnlessCommitted) {
   testing::TempDir dir;
-  SqliteDatabase database(dir.path() / "service.db", 2);
+  const auto owned = testing::openTestDatabase(dir, 2);
+  Database& database = *owned;
   {
     auto connection = database.connect();
     connection->executeScript("CREATE TABLE notes (id TEXT PRIMARY KEY, body TEXT)");
@@ -98,6 +102,42 @@ TEST(StoreTest, TransactionsRollBackUnlessCommitted) {
   ASSERT_TRUE(row.bind(std::string("a")).next());
   EXPECT_EQ(row.row().text(0), "kept");
   EXPECT_EQ(row.row().optionalText(1), std::nullopt);
+}
+
+TEST(StoreTest, AJobLeaseHasOneHolderUntilItExpires) {
+  testing::TempDir dir;
+  const auto database = testing::openTestDatabase(dir);
+  auto connection = database->connect();
+  migrate(*connection, serviceMigrations(), testing::kFixedTime);
+  JobLeaseStore leases(*connection);
+  struct Step {
+    const char* holder;
+    const char* now;
+    bool taken;
+  };
+  // Leases of a minute: the holder renews, the other waits for the expiry.
+  const Step steps[] = {
+      {"one", "2026-01-01T10:00:00.000Z", true},   // free: taken
+      {"two", "2026-01-01T10:00:30.000Z", false},  // held by one
+      {"one", "2026-01-01T10:00:50.000Z", true},   // renewed until 10:01:50
+      {"two", "2026-01-01T10:01:40.000Z", false},  // still held
+      {"two", "2026-01-01T10:01:50.000Z", true},   // one stopped renewing: taken over
+      {"one", "2026-01-01T10:02:00.000Z", false},
+  };
+  for (const auto& [holder, now, taken] : steps) {
+    const auto expires = formatUtc(*parseUtc(now) + std::chrono::minutes(1));
+    Transaction transaction(*connection);
+    EXPECT_EQ(leases.acquire("sync", holder, now, expires), taken) << holder << " at " << now;
+    transaction.commit();
+  }
+  leases.release("sync", "one");  // not its lease: nothing happens
+  EXPECT_FALSE(
+      leases.acquire("sync", "one", "2026-01-01T10:02:10.000Z", "2026-01-01T10:03:10.000Z"));
+  leases.release("sync", "two");
+  EXPECT_TRUE(
+      leases.acquire("sync", "one", "2026-01-01T10:02:10.000Z", "2026-01-01T10:03:10.000Z"));
+  EXPECT_TRUE(
+      leases.acquire("other", "two", "2026-01-01T10:02:10.000Z", "2026-01-01T10:03:10.000Z"));
 }
 
 }  // namespace

@@ -72,7 +72,7 @@ class ResetPasswordHandler {
     change.now = formatUtc(services_.clock());
     replacePassword(*connection, change);
     // The new password works at once, whatever wrong guesses came before it.
-    services_.signInThrottle.succeeded(target.username);
+    services_.signInThrottle.succeeded(*connection, target.username);
     return http::Reply::noContent();
   }
 
