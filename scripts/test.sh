@@ -17,6 +17,13 @@ make --no-print-directory check-incremental
 step "C++ unit tests"
 ctest --test-dir build --output-on-failure -j 2
 
+step "C++ service tests on PostgreSQL (a scratch cluster, removed afterwards)"
+pg_dir=$(mktemp -u "${TMPDIR:-/tmp}/lx-pg.XXXXXX")
+trap 'scripts/pg-scratch.sh stop "$pg_dir"' EXIT
+pg_url=$(scripts/pg-scratch.sh start "$pg_dir")
+LX_TEST_POSTGRESQL=$pg_url build/bin/service_tests --gtest_brief=1
+scripts/pg-scratch.sh stop "$pg_dir"
+
 step "C++ service tests under AddressSanitizer and UndefinedBehaviorSanitizer; fuzz targets on their seeds"
 scripts/sanitize.sh test
 
