@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "store/list_sql.h"
+#include "store/postgres_database.h"
 #include "store/postgres_sql.h"
 #include "store/sql_text.h"
 #include "tests/test_database.h"
@@ -62,6 +63,18 @@ TEST(SqlTextTest, StatementsAndSchemasReadTheSameOnPostgresql) {
             "PRECISION, u TEXT COLLATE \"C\" NOT NULL UNIQUE, note TEXT COLLATE \"C\" DEFAULT "
             "'TEXT', d BIGINT GENERATED ALWAYS AS (CAST(x AS BIGINT)) STORED); CREATE UNIQUE INDEX "
             "c ON t (id, lower(code))");
+}
+
+TEST(SqlTextTest, TheLogNeverShowsTheDatabasePassword) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"postgresql://lx:s3cret@db:5432/shop?sslmode=require", "postgresql://lx:***@db:5432/shop"},
+      {"postgresql://lx@db/shop", "postgresql://lx@db/shop"},
+      {"postgres://db/shop?password=s3cret", "postgres://db/shop"},
+      {"postgresql://lx:s3cret@db", "postgresql://lx:***@db"},
+  };
+  for (const auto& [url, shown] : cases) {
+    EXPECT_EQ(PostgresDatabase::displayUrl(url), shown) << url;
+  }
 }
 
 TEST(SqlTextTest, ListColumnsOnlyKnowTheirNames) {
