@@ -3,7 +3,6 @@
 #include <libpq-fe.h>
 
 #include <charconv>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -14,8 +13,6 @@
 namespace lx::store {
 
 namespace {
-
-constexpr auto kPoolWait = std::chrono::seconds(30);
 
 // Every writing transaction of every instance takes this lock first and holds it to its end:
 // writers run one at a time, as on SQLite (BEGIN IMMEDIATE), so a counter, a version or an
@@ -198,7 +195,7 @@ class PostgresStatement final : public StatementBackend {
   int row_ = -1;
 };
 
-class PostgresConnection final : public Connection {
+class PostgresConnection final : public PooledConnection {
  public:
   explicit PostgresConnection(const std::string& url) : connection_(PQconnectdb(url.c_str())) {
     if (connection_ == nullptr || PQstatus(connection_) != CONNECTION_OK) {
@@ -232,9 +229,9 @@ class PostgresConnection final : public Connection {
 
   const Dialect& dialect() const override { return PostgresDatabase::postgresDialect(); }
 
-  bool healthy() const { return PQstatus(connection_) == CONNECTION_OK; }
-  bool inTransaction() const { return PQtransactionStatus(connection_) != PQTRANS_IDLE; }
-  void abandonTransaction() noexcept { rollback(); }
+  bool healthy() const override { return PQstatus(connection_) == CONNECTION_OK; }
+  bool inTransaction() const override { return PQtransactionStatus(connection_) != PQTRANS_IDLE; }
+  void abandonTransaction() noexcept override { rollback(); }
 
  protected:
   void begin(TransactionMode mode) override {
@@ -265,10 +262,18 @@ class PostgresConnection final : public Connection {
 };
 
 PostgresDatabase::PostgresDatabase(std::string url, std::size_t maxConnections)
-    : url_(std::move(url)), maxConnections_(maxConnections == 0 ? 1 : maxConnections) {
-  idle_.push_back(open());
-  opened_ = 1;
-}
+    : url_(std::move(url)),
+      pool_(
+          [this]() -> std::unique_ptr<PooledConnection> {
+            try {
+              return std::make_unique<PostgresConnection>(url_);
+            } catch (const StoreError& error) {
+              // The server is away for now: the caller answers busy and the next call tries
+              // again.
+              throw StoreError(StoreError::Kind::Busy, error.what());
+            }
+          },
+          maxConnections, std::make_unique<PostgresConnection>(url_)) {}
 
 PostgresDatabase::~PostgresDatabase() = default;
 
@@ -299,51 +304,6 @@ std::string PostgresDatabase::displayUrl(std::string_view url) {
   return shown;
 }
 
-std::unique_ptr<PostgresConnection> PostgresDatabase::open() const {
-  return std::make_unique<PostgresConnection>(url_);
-}
-
-ConnectionLease PostgresDatabase::connect() {
-  std::unique_lock lock(mutex_);
-  const bool ready = available_.wait_for(
-      lock, kPoolWait, [this] { return !idle_.empty() || opened_ < maxConnections_; });
-  if (!ready) throw StoreError(StoreError::Kind::Busy, "no store connection became free");
-
-  std::unique_ptr<PostgresConnection> connection;
-  if (!idle_.empty()) {
-    connection = std::move(idle_.back());
-    idle_.pop_back();
-  } else {
-    ++opened_;
-    lock.unlock();
-    try {
-      connection = open();
-    } catch (const StoreError& error) {
-      lock.lock();
-      --opened_;
-      available_.notify_one();
-      // The server is away for now: the caller answers busy and the next call tries again.
-      throw StoreError(StoreError::Kind::Busy, error.what());
-    }
-  }
-  return ConnectionLease(connection.release(),
-                         [this](Connection* c) { giveBack(static_cast<PostgresConnection*>(c)); });
-}
-
-void PostgresDatabase::giveBack(PostgresConnection* connection) {
-  std::unique_ptr<PostgresConnection> owned(connection);
-  // A lease that ends inside a transaction was abandoned by an error path: never hand the
-  // next borrower a half-done transaction.
-  if (owned->inTransaction()) owned->abandonTransaction();
-  {
-    std::lock_guard lock(mutex_);
-    if (owned->healthy()) {
-      idle_.push_back(std::move(owned));
-    } else {
-      --opened_;  // a lost connection is replaced by a new one when next needed
-    }
-  }
-  available_.notify_one();
-}
+ConnectionLease PostgresDatabase::connect() { return pool_.lease(); }
 
 }  // namespace lx::store

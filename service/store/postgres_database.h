@@ -3,18 +3,13 @@
 // transactions that run one at a time across every instance, as SQLite's do.
 #pragma once
 
-#include <condition_variable>
-#include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
-#include <vector>
 
+#include "store/connection_pool.h"
 #include "store/database.h"
 
 namespace lx::store {
-
-class PostgresConnection;
 
 class PostgresDatabase final : public Database {
  public:
@@ -32,15 +27,8 @@ class PostgresDatabase final : public Database {
   static std::string displayUrl(std::string_view url);
 
  private:
-  std::unique_ptr<PostgresConnection> open() const;
-  void giveBack(PostgresConnection* connection);
-
   std::string url_;
-  std::size_t maxConnections_;
-  std::mutex mutex_;
-  std::condition_variable available_;
-  std::vector<std::unique_ptr<PostgresConnection>> idle_;
-  std::size_t opened_ = 0;
+  ConnectionPool pool_;
 };
 
 }  // namespace lx::store

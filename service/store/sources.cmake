@@ -4,6 +4,7 @@ lx_service_module(
     account_settings_store.cpp
     attribute_store.cpp
     catalog_store.cpp
+    connection_pool.cpp
     data_dir.cpp
     dictionary_store.cpp
     game_account_store.cpp

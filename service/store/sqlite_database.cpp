@@ -4,7 +4,6 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <string>
 #include <unordered_map>
 
@@ -13,7 +12,6 @@ namespace lx::store {
 namespace {
 
 constexpr int kBusyTimeoutMs = 5000;
-constexpr auto kPoolWait = std::chrono::seconds(30);
 
 [[noreturn]] void fail(sqlite3* db, int code, const std::string& what) {
   const int primary = code & 0xff;
@@ -84,7 +82,7 @@ class SqliteStatement final : public StatementBackend {
   bool* inUse_;
 };
 
-class SqliteConnection final : public Connection {
+class SqliteConnection final : public PooledConnection {
  public:
   explicit SqliteConnection(const std::filesystem::path& file) {
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
@@ -152,8 +150,8 @@ class SqliteConnection final : public Connection {
 
   const Dialect& dialect() const override { return SqliteDatabase::sqliteDialect(); }
 
-  bool inTransaction() const { return sqlite3_get_autocommit(db_) == 0; }
-  void abandonTransaction() noexcept { rollback(); }
+  bool inTransaction() const override { return sqlite3_get_autocommit(db_) == 0; }
+  void abandonTransaction() noexcept override { rollback(); }
 
  protected:
   void begin(TransactionMode mode) override {
@@ -181,17 +179,25 @@ class SqliteConnection final : public Connection {
   std::unordered_map<std::string, CachedStatement> cache_;
 };
 
-SqliteDatabase::SqliteDatabase(std::filesystem::path file, std::size_t maxConnections)
-    : file_(std::move(file)), maxConnections_(maxConnections == 0 ? 1 : maxConnections) {
-  // Create the file readable by the owner only; SQLite gives its journal files the same mode.
-  const int fd = ::open(file_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+namespace {
+
+// Creates the file readable by the owner only (SQLite gives its journal files the same mode)
+// and answers it.
+std::filesystem::path privateFile(std::filesystem::path file) {
+  const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) {
-    throw StoreError(StoreError::Kind::Other, "cannot create the store " + file_.string());
+    throw StoreError(StoreError::Kind::Other, "cannot create the store " + file.string());
   }
   ::close(fd);
-  idle_.push_back(open());
-  opened_ = 1;
+  return file;
 }
+
+}  // namespace
+
+SqliteDatabase::SqliteDatabase(std::filesystem::path file, std::size_t maxConnections)
+    : file_(privateFile(std::move(file))),
+      pool_([this] { return std::make_unique<SqliteConnection>(file_); }, maxConnections,
+            std::make_unique<SqliteConnection>(file_)) {}
 
 SqliteDatabase::~SqliteDatabase() = default;
 
@@ -202,46 +208,6 @@ const Dialect& SqliteDatabase::sqliteDialect() {
 
 const Dialect& SqliteDatabase::dialect() const { return sqliteDialect(); }
 
-std::unique_ptr<SqliteConnection> SqliteDatabase::open() const {
-  return std::make_unique<SqliteConnection>(file_);
-}
-
-ConnectionLease SqliteDatabase::connect() {
-  std::unique_lock lock(mutex_);
-  const bool ready = available_.wait_for(
-      lock, kPoolWait, [this] { return !idle_.empty() || opened_ < maxConnections_; });
-  if (!ready) throw StoreError(StoreError::Kind::Busy, "no store connection became free");
-
-  std::unique_ptr<SqliteConnection> connection;
-  if (!idle_.empty()) {
-    connection = std::move(idle_.back());
-    idle_.pop_back();
-  } else {
-    ++opened_;
-    lock.unlock();
-    try {
-      connection = open();
-    } catch (...) {
-      lock.lock();
-      --opened_;
-      available_.notify_one();
-      throw;
-    }
-  }
-  return ConnectionLease(connection.release(),
-                         [this](Connection* c) { giveBack(static_cast<SqliteConnection*>(c)); });
-}
-
-void SqliteDatabase::giveBack(SqliteConnection* connection) {
-  std::unique_ptr<SqliteConnection> owned(connection);
-  // A lease that ends inside a transaction was abandoned by an error path: never hand the
-  // next borrower a half-done transaction.
-  if (owned->inTransaction()) owned->abandonTransaction();
-  {
-    std::lock_guard lock(mutex_);
-    idle_.push_back(std::move(owned));
-  }
-  available_.notify_one();
-}
+ConnectionLease SqliteDatabase::connect() { return pool_.lease(); }
 
 }  // namespace lx::store

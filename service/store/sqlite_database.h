@@ -2,17 +2,12 @@
 // connections (one per worker in use at a time), foreign keys on, a busy timeout for writers.
 #pragma once
 
-#include <condition_variable>
 #include <filesystem>
-#include <memory>
-#include <mutex>
-#include <vector>
 
+#include "store/connection_pool.h"
 #include "store/database.h"
 
 namespace lx::store {
-
-class SqliteConnection;
 
 class SqliteDatabase final : public Database {
  public:
@@ -25,15 +20,8 @@ class SqliteDatabase final : public Database {
   static const Dialect& sqliteDialect();
 
  private:
-  std::unique_ptr<SqliteConnection> open() const;
-  void giveBack(SqliteConnection* connection);
-
   std::filesystem::path file_;
-  std::size_t maxConnections_;
-  std::mutex mutex_;
-  std::condition_variable available_;
-  std::vector<std::unique_ptr<SqliteConnection>> idle_;
-  std::size_t opened_ = 0;
+  ConnectionPool pool_;
 };
 
 }  // namespace lx::store
