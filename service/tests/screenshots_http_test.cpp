@@ -200,7 +200,8 @@ TEST_F(ScreenshotsHttpTest, OnlyRealPicturesWithinTheLimitsAreKept) {
       {"png wider than allowed", picture(testing::stripedPng(2, 2, 12'001), "image/png", "cover")},
       {"webp over the pixel limit",
        picture(testing::webpHeader("VP8X", 8000, 8000), "image/webp", "cover")},
-      {"webp cut short", picture(std::string("RIFF\x16\x00\x00\x00WEBPVP8 ", 16), "image/webp", "cover")},
+      {"webp cut short",
+       picture(std::string("RIFF\x16\x00\x00\x00WEBPVP8 ", 16), "image/webp", "cover")},
       {"receipt purpose", png("sale_receipt")},
       {"unknown purpose", png("../../etc")},
   };
