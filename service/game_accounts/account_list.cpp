@@ -170,14 +170,12 @@ void readDataIssue(AccountFilter& filter, const http::Request& request,
   }
 }
 
-// Filters on listings and pictures: no account has any of them yet, so a filter that asks for
-// one matches nothing.
+// Filters on listings: no account has any yet, so a filter that asks for one matches nothing.
 bool asksForNotYetRecorded(const http::Request& request) {
   for (const auto* name : {"listingChannelId", "channelState", "codes", "reviewResult"}) {
     if (present(request, name)) return true;
   }
-  const auto shots = present(request, "hasScreenshot");
-  return shots && *shots == "1";
+  return false;
 }
 
 // `name=v` and `name[]=v` of the plain filters.
@@ -227,6 +225,7 @@ AccountListQuery readAccountList(const http::Request& request, store::GameAccoun
   if (visibility.cost) filter.costPrice = moneyRange(request, "minCost", "maxCost");
   readCreatedRange(filter, request);
   if (const auto phone = present(request, "hasPhone")) filter.hasPhone = *phone == "1";
+  if (const auto shots = present(request, "hasScreenshot")) filter.hasScreenshot = *shots == "1";
   if (const auto cooldown = present(request, "rebindCooldown")) {
     const auto day = parseDay(today.substr(0, 10));
     if (!day) throw std::logic_error("today is not a day: " + std::string(today));

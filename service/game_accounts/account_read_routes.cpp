@@ -11,6 +11,7 @@
 #include "http/api_error.h"
 #include "store/account_change_store.h"
 #include "store/game_account_store.h"
+#include "store/picture_store.h"
 
 namespace lx::game_accounts {
 
@@ -67,7 +68,7 @@ ReadAccount readAccount(http::Request& request, store::Connection& connection) {
 }
 
 // GET /game-accounts/{id}/public-product: the listing texts and the values of the game's
-// enabled public attributes (pictures excepted) that the account has.
+// enabled public attributes (pictures excepted) that the account has, and its product pictures.
 http::Reply publicProduct(http::Request& request, Services& services) {
   auto connection = services.database.connect();
   const auto read = readAccount(request, *connection);
@@ -83,10 +84,17 @@ http::Reply publicProduct(http::Request& request, Services& services) {
                           {"displayValue", design.displayText(definition.id, *value)},
                           {"unit", definition.unit}});
   }
+  // The product pictures: the cover and the detail pictures, in the account's order.
+  json screenshots = json::array();
+  for (const auto& picture :
+       store::AccountPictureStore(*connection, account.tenantId).list(account.id)) {
+    if (picture.purpose != "cover" && picture.purpose != "product_detail") continue;
+    screenshots.push_back({{"id", picture.id}, {"purpose", picture.purpose}});
+  }
   return http::Reply::json({{"productTitle", account.productTitle},
                             {"productDescription", account.productDescription},
                             {"attributes", std::move(attributes)},
-                            {"screenshots", json::array()}});
+                            {"screenshots", std::move(screenshots)}});
 }
 
 // GET /game-accounts/{id}/data-sources: how the account was entered, where its tracked values

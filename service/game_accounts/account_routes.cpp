@@ -29,6 +29,7 @@
 #include "store/catalog_store.h"
 #include "store/game_account_store.h"
 #include "store/idempotency_store.h"
+#include "store/picture_store.h"
 
 namespace lx::game_accounts {
 
@@ -75,12 +76,20 @@ http::Reply listAccounts(http::Request& request, Services& services) {
 http::Reply getAccount(http::Request& request, Services& services) {
   const auto caller = reader(request);
   auto connection = services.database.connect();
+  store::Transaction snapshot(*connection, store::TransactionMode::Read);
   const auto account = GameAccountStore(*connection, caller.tenantId).find(request.param("id"));
   if (!account) throw accountNotFound();
-  return http::Reply::json(
-      {{"account", toJson(*account, caller.visibility, dayOf(services.clock()))},
-       {"listings", json::array()},
-       {"screenshots", json::array()}});
+  const auto pictures = store::AccountPictureStore(*connection, caller.tenantId).list(account->id);
+  snapshot.commit();
+  auto record = toJson(*account, caller.visibility, dayOf(services.clock()));
+  json screenshots = json::array();
+  for (const auto& picture : pictures) {
+    screenshots.push_back({{"id", picture.id}, {"purpose", picture.purpose}});
+    if (picture.purpose == "cover") record["coverScreenshotId"] = picture.id;
+  }
+  return http::Reply::json({{"account", std::move(record)},
+                            {"listings", json::array()},
+                            {"screenshots", std::move(screenshots)}});
 }
 
 // The game, account type and server must come from the catalogue, the server of that game;

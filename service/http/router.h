@@ -33,6 +33,8 @@ struct RouteOptions {
   // Callable without signing in (sign-in, registration, public profile, key set). Every other
   // route is refused with 401 to a caller without a valid session.
   bool isPublic = false;
+  // The path carries a secret (a one-time token): the access log shows the route's pattern.
+  bool secretPath = false;
   // Runs on the server's own few threads for slow work (password hashing), never on the
   // workers that serve every other call.
   bool slow = false;

@@ -525,6 +525,7 @@ class Session final : public Connection {
 
     const bool hasBody = !parser_->is_done();
     plan_ = core_.plan(head, hasBody);
+    if (plan_.route != nullptr && plan_.route->options.secretPath) path_ = plan_.route->pattern;
     head_ = std::move(head);
     body_.clear();
     received_ = 0;

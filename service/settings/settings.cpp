@@ -177,6 +177,13 @@ const std::vector<SettingOption>& settingOptions() {
        [](Settings& s, const std::string& v, const Source& src) {
          s.allowedOrigins = toOrigins(v, src);
        }},
+      {"phone-upload-hosts", "LX_PHONE_UPLOAD_HOSTS", "phoneUploadHosts", "ORIGINS",
+       "origins (comma-separated) under which phones on the local network reach the web edition "
+       "for phone uploads; empty: the request's host, else this machine's IPv4 addresses",
+       [](auto&) { return std::string(); },
+       [](Settings& s, const std::string& v, const Source& src) {
+         s.phoneUploadHosts = toOrigins(v, src);
+       }},
       {"admin-username", "LX_ADMIN_USERNAME", "adminUsername", "NAME",
        "sign-in name of the super administrator created on an empty store",
        [](auto&) { return std::string("admin"); },

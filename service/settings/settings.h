@@ -43,6 +43,11 @@ struct Settings {
   std::string adminPassword;                // empty: generated and printed once
   bool demo = false;                        // create the demo tenant (once)
   std::string demoPassword;                 // empty: generated and printed once
+
+  // Origins under which a phone on the local network reaches the web edition (phone upload);
+  // empty: the request's host, else the machine's own addresses.
+  std::vector<std::string> phoneUploadHosts;
+
   // Tests only (never set from outside): the smallest password hashing cost, for speed.
   bool testPasswordHashing = false;
 

@@ -77,6 +77,7 @@ struct AccountFilter {
   std::optional<std::string> createdBefore;  // timestamp, exclusive
   std::optional<std::string> createdUntil;   // timestamp, inclusive
   std::optional<bool> hasPhone;
+  std::optional<bool> hasScreenshot;          // holds any picture
   std::optional<std::string> rebindAfter;     // rebound after this time (cooling down)
   std::optional<std::string> rebindNotAfter;  // never rebound, or at or before this time
   std::optional<std::string> tagId;
@@ -84,7 +85,7 @@ struct AccountFilter {
   std::optional<std::vector<std::string>> recoverySettleStatuses;  // "" counts as 待结算
   std::optional<DataIssue> dataIssue;
   std::vector<AttributeCondition> attributes;
-  // Asks for something no account has yet (listings, pictures, open issues).
+  // Asks for something no account has yet (listings, open issues).
   bool matchesNothing = false;
 };
 

@@ -250,6 +250,10 @@ Conditions accountConditions(const AccountFilter& filter, const std::string& ten
   if (filter.createdUntil) conditions.add("a.created_at <= ?", {*filter.createdUntil});
   if (filter.hasPhone)
     conditions.add(*filter.hasPhone ? "a.bound_phone <> ''" : "a.bound_phone = ''");
+  if (filter.hasScreenshot) {
+    conditions.add(std::string(*filter.hasScreenshot ? "" : "NOT ") +
+                   "EXISTS (SELECT 1 FROM account_screenshots p WHERE p.account_id = a.id)");
+  }
   if (filter.rebindAfter) conditions.add("a.rebind_at > ?", {*filter.rebindAfter});
   if (filter.rebindNotAfter) {
     conditions.add("(a.rebind_at IS NULL OR a.rebind_at <= ?)", {*filter.rebindNotAfter});

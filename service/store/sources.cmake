@@ -16,6 +16,7 @@ lx_service_module(
     membership_store.cpp
     migrations.cpp
     operation_log_store.cpp
+    picture_store.cpp
     organization_store.cpp
     platform_profile_store.cpp
     platform_settings_store.cpp

@@ -14,10 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "common/base64url.h"
 #include "tests/answers.h"
 #include "tests/app_support.h"
 #include "tests/browser.h"
 #include "tests/demo_service.h"
+#include "tests/test_pictures.h"
 
 namespace lx {
 namespace {
@@ -412,6 +414,32 @@ TEST_F(MalformedInputTest, EveryRouteRefusesMalformedInputWithoutAServerError) {
       {"POST", "/game-accounts", W::Tenant, true, newAccount, accountForm},
       {"PATCH", "/game-accounts/" + account, W::Tenant, true, [] { return json::object(); },
        accountForm},
+      {"POST",
+       "/game-accounts/" + account + "/screenshots",
+       W::Tenant,
+       false,
+       [] {
+         return json{{"data", base64Encode(testing::stripedPng(2, 2))},
+                     {"mimeType", "image/png"},
+                     {"purpose", "game"}};
+       },
+       {{"data", Kind::Text}, {"mimeType", Kind::Text}, {"purpose", Kind::Text}}},
+      {"POST",
+       "/game-accounts/" + account + "/screenshots/order",
+       W::Tenant,
+       false,
+       [] {
+         return json{{"ids", json::array()}};
+       },
+       {{"ids", Kind::List}}},
+      {"POST",
+       "/phone-uploads",
+       W::Tenant,
+       false,
+       [] {
+         return json{{"label", "账号"}, {"purpose", "game"}};
+       },
+       {{"label", Kind::Text}, {"purpose", Kind::Text}}},
       {"PATCH",
        "/game-accounts/batch",
        W::Tenant,

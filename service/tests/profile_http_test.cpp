@@ -3,7 +3,6 @@
 // passwords.
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <zlib.h>
 
 #include <nlohmann/json.hpp>
 
@@ -19,6 +18,7 @@
 #include "tests/app_support.h"
 #include "tests/browser.h"
 #include "tests/seeding.h"
+#include "tests/test_pictures.h"
 #include "tests/test_support.h"
 
 namespace lx {
@@ -27,65 +27,11 @@ namespace {
 using nlohmann::json;
 using testing::Browser;
 using namespace std::string_literals;
+using testing::grayJpeg;
+using testing::stripedPng;
 
 constexpr const char* kPassword = testing::kSeedPassword;
 constexpr const char* kPictureRefused = "请选择2MiB以内的PNG或JPEG图片";
-
-std::string bigEndian(std::uint32_t value) {
-  return {static_cast<char>(value >> 24), static_cast<char>(value >> 16),
-          static_cast<char>(value >> 8), static_cast<char>(value)};
-}
-
-std::string pngChunk(const std::string& type, const std::string& data) {
-  const std::string typed = type + data;
-  const auto crc = crc32(0, reinterpret_cast<const Bytef*>(typed.data()), typed.size());
-  return bigEndian(static_cast<std::uint32_t>(data.size())) + typed +
-         bigEndian(static_cast<std::uint32_t>(crc));
-}
-
-// An RGB PNG whose left half is red and right half blue; `declaredWidth` may claim more.
-std::string stripedPng(unsigned width, unsigned height, unsigned declaredWidth = 0) {
-  std::string raw;
-  for (unsigned y = 0; y < height; ++y) {
-    raw += '\0';  // no filter
-    for (unsigned x = 0; x < width; ++x) raw += x < width / 2 ? "\xff\x00\x00"s : "\x00\x00\xff"s;
-  }
-  uLongf size = compressBound(raw.size());
-  std::string packed(size, '\0');
-  compress(reinterpret_cast<Bytef*>(packed.data()), &size,
-           reinterpret_cast<const Bytef*>(raw.data()), raw.size());
-  packed.resize(size);
-  const std::string header = bigEndian(declaredWidth ? declaredWidth : width) + bigEndian(height) +
-                             std::string("\x08\x02\x00\x00\x00", 5);
-  return std::string("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) + pngChunk("IDAT", packed) +
-         pngChunk("IEND", "");
-}
-
-std::string grayJpeg(unsigned width, unsigned height) {
-  jpeg_compress_struct encoder{};
-  jpeg_error_mgr errors{};
-  encoder.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&encoder);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;  // NOLINT(google-runtime-int)
-  jpeg_mem_dest(&encoder, &buffer, &size);
-  encoder.image_width = width;
-  encoder.image_height = height;
-  encoder.input_components = 1;
-  encoder.in_color_space = JCS_GRAYSCALE;
-  jpeg_set_defaults(&encoder);
-  jpeg_start_compress(&encoder, TRUE);
-  std::vector<unsigned char> row(width, 0x80);
-  while (encoder.next_scanline < height) {
-    JSAMPROW line = row.data();
-    jpeg_write_scanlines(&encoder, &line, 1);
-  }
-  jpeg_finish_compress(&encoder);
-  jpeg_destroy_compress(&encoder);
-  std::string bytes(reinterpret_cast<const char*>(buffer), size);
-  std::free(buffer);  // NOLINT(cppcoreguidelines-no-malloc)
-  return bytes;
-}
 
 // Width and height of a JPEG, read by libjpeg.
 std::pair<unsigned, unsigned> jpegSize(const std::string& bytes) {
