@@ -63,3 +63,36 @@ test('enters three accounts with Alt+N and finds them in the inventory', async (
 
   for (const login of logins) await expect(table(page).getByText(login)).toBeVisible()
 })
+
+test('edits an account in the detail dialog', async ({ page }) => {
+  await openInventory(page)
+  const row = table(page).getByRole('row').nth(1)
+  await row.dblclick()
+  await expect(page).toHaveURL(/accountId=/)
+  const dialog = page.getByRole('dialog').filter({ has: page.getByLabel('账号数字') })
+  await expect(dialog.getByRole('button', { name: '公开资料' })).toBeVisible()
+
+  await dialog.getByRole('button', { name: '编辑', exact: true }).click()
+  await expect(dialog.getByText('正在编辑资料')).toBeVisible()
+  // Closing without changes leaves at once; with changes it asks first.
+  const price = dialog.getByRole('textbox', { name: '报价（元）' })
+  await price.fill('188.00')
+  await dialog.getByRole('button', { name: '取消', exact: true }).click()
+  const question = page.getByRole('dialog', { name: '放弃修改' })
+  await expect(question).toBeVisible()
+  await question.getByRole('button', { name: '继续编辑' }).click()
+  await expect(price).toHaveValue('188.00')
+
+  const update = page.waitForRequest(
+    (request) =>
+      request.method() === 'PATCH' && /\/api\/v1\/game-accounts\/[^/]+$/.test(request.url()),
+  )
+  await dialog.getByRole('button', { name: '保存资料' }).click()
+  expect((await update).headers()['idempotency-key']).toBeTruthy()
+  await expect(page.getByText('已保存资料')).toBeVisible()
+  await expect(dialog.getByText('正在编辑资料')).toBeHidden()
+  await expect(dialog.getByLabel('账号数字')).toContainText('¥188.00')
+
+  await page.keyboard.press('Escape')
+  await expect(page).not.toHaveURL(/accountId=/)
+})
