@@ -23,6 +23,11 @@ describe('the unsaved-changes guard of the detail dialog', () => {
     clean.guard.request()
     expect(clean.leave).toHaveBeenCalledOnce()
     expect(clean.asked).toHaveLength(0)
+    // Closing the dialog goes its own way out through the same guard.
+    const close = vi.fn()
+    clean.guard.request(close)
+    expect(close).toHaveBeenCalledOnce()
+    expect(clean.leave).toHaveBeenCalledOnce()
 
     const busy = setup({ saving: true, dirty: true })
     busy.guard.request()

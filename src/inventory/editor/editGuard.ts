@@ -17,10 +17,11 @@ export interface EditGuardOptions {
  */
 export function createEditGuard(options: EditGuardOptions) {
   let question: ConfirmHandle | undefined
-  function request(): void {
+  /** Asks to leave; `leave` replaces the usual way out (closing instead of leaving editing). */
+  function request(leave: () => void = options.leave): void {
     if (options.saving() || question) return
     if (!options.dirty()) {
-      options.leave()
+      leave()
       return
     }
     question = options.confirm({
@@ -31,7 +32,7 @@ export function createEditGuard(options: EditGuardOptions) {
       cancelText: '继续编辑',
       onConfirm: () => {
         question = undefined
-        options.leave()
+        leave()
       },
       onCancel: () => (question = undefined),
     })
