@@ -1,4 +1,13 @@
+import { defineAsyncComponent, type Component } from 'vue'
 import { defineFeature, placeholderScreen } from '@/frame/features/defineFeature'
+import { addFrameHost } from '@/frame/layout/frameHooks'
+
+// The account entry is reachable from every page of the workbench (Alt+N).
+addFrameHost(
+  defineAsyncComponent(
+    () => import('@/inventory/editor/GlobalAccountEntry.vue') as Promise<{ default: Component }>,
+  ),
+)
 
 export default defineFeature({
   // prettier-ignore
@@ -14,7 +23,7 @@ export default defineFeature({
   frameRoutes: [
     {
       path: 'account-entry',
-      component: placeholderScreen,
+      component: () => import('@/inventory/editor/AccountEntryView.vue'),
       meta: { workspaces: ['tenant'], permission: { tenant: 'account.create' } },
     },
   ],

@@ -63,8 +63,8 @@ const keys = (a: GameAccount, who: Identity, tab?: string) =>
 describe('operation availability', () => {
   const everyone = identity(ALL)
   it.each([
-    ['待上架, normal', account({}), ['mark-problem', 'void']],
-    ['已上架, normal', account({ status: '已上架' }), ['mark-problem', 'void']],
+    ['待上架, normal', account({}), ['edit', 'mark-problem', 'void']],
+    ['已上架, normal', account({ status: '已上架' }), ['edit', 'mark-problem', 'void']],
     [
       'voided by hand: only restore of the void',
       account({ accountStatus: '作废号', voidReason: 'x' }),
@@ -75,12 +75,12 @@ describe('operation availability', () => {
     [
       'problem account',
       account({ status: '已上架', accountStatus: '问题号' }),
-      ['restore', 'void'],
+      ['edit', 'restore', 'void'],
     ],
     [
       'open recovery order',
       account({ recoveryStatus: '回收中' }),
-      ['recovery-complete', 'recovery-return', 'mark-problem', 'void'],
+      ['edit', 'recovery-complete', 'recovery-return', 'mark-problem', 'void'],
     ],
   ])('%s', (_name, row, expected) => {
     expect(keys(row, everyone)).toEqual([...expected, 'copy-product'])
@@ -89,6 +89,9 @@ describe('operation availability', () => {
   it('needs the permission of each operation', () => {
     const bare = identity([])
     expect(keys(account({ status: '已上架' }), bare)).toEqual(['copy-product'])
+    // Editing also needs the account to be one's own, unless one is an administrator.
+    expect(keys(account({ createdBy: 'u-2' }), identity(ALL))).not.toContain('edit')
+    expect(keys(account({ createdBy: 'u-2' }), identity(ALL, { isAdmin: true }))).toContain('edit')
     expect(keys(account({ recoveryStatus: '回收中' }), identity(['account.void']))).toEqual([
       'void',
       'copy-product',
@@ -100,13 +103,19 @@ describe('operation registry', () => {
   it('runs every operation through exactly one handler, and actions the service knows', () => {
     const row = account({})
     for (const key of Object.keys(OPERATIONS) as OperationKey[]) {
-      const handlers = { action: vi.fn(), copyProductText: vi.fn() }
+      const handlers = { action: vi.fn(), copyProductText: vi.fn(), edit: vi.fn() }
       runOperation(key, row, handlers)
-      const calls = [...handlers.action.mock.calls, ...handlers.copyProductText.mock.calls]
+      const calls = [
+        ...handlers.action.mock.calls,
+        ...handlers.copyProductText.mock.calls,
+        ...handlers.edit.mock.calls,
+      ]
       expect(calls, key).toHaveLength(1)
       if (handlers.action.mock.calls.length) {
         expect(handlers.action).toHaveBeenCalledWith(key, row)
         expect(REASON_ACTIONS as readonly string[]).toContain(key)
+      } else if (key === 'edit') {
+        expect(handlers.edit).toHaveBeenCalledWith(row)
       } else {
         expect(handlers.copyProductText).toHaveBeenCalledWith(row)
       }

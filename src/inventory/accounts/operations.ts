@@ -1,4 +1,4 @@
-import { can } from '@/client/session/permissions'
+import { can, canEdit } from '@/client/session/permissions'
 import type { Identity } from '@/client/session/identity'
 import type { ReasonAction } from '@/inventory/actions/actionFields'
 import type { GameAccount } from './types'
@@ -13,6 +13,8 @@ export interface OperationHandlers {
   action: (key: ReasonAction, account: GameAccount) => void
   /** Copies the account's product text for pasting into a store. */
   copyProductText: (account: GameAccount) => void
+  /** Opens the account's detail dialog in editing mode. */
+  edit: (account: GameAccount) => void
 }
 
 export interface OperationContext {
@@ -43,9 +45,14 @@ const action = (key: ReasonAction) => (handlers: OperationHandlers, account: Gam
 
 /**
  * Every operation an account row may offer, in display order. Selling, settling,
- * after-sale, editing and distribution join when their dialogs and service calls exist.
+ * after-sale and distribution join when their dialogs and service calls exist.
  */
 export const OPERATIONS = {
+  edit: defineOperation({
+    label: '编辑',
+    offered: (a, i) => canEdit(i, a) && a.accountStatus !== '作废号',
+    handle: (handlers, account) => handlers.edit(account),
+  }),
   'recovery-complete': defineOperation({
     label: '完成回收',
     offered: (a, i) => can(i, 'account.recovery-complete') && a.recoveryStatus === '回收中',

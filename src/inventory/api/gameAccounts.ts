@@ -12,6 +12,7 @@ import type {
   IntakeCheck,
   PublicProduct,
 } from '@/inventory/accounts/types'
+import type { AccountDataSources } from '@/inventory/editor/dataSources'
 
 const BASE = '/game-accounts'
 
@@ -40,10 +41,16 @@ export function createGameAccount(
   return sealedPost<GameAccount>(BASE, body, withKey(options, idempotencyKey))
 }
 
-/** Updates an account; pass the same key again when retrying the same change. */
+/** The update body: the changes and the version they were made on. */
+export type AccountUpdateBody = AccountWriteBody & { version: number }
+
+/**
+ * Updates an account; pass the same key again when retrying the same change. The service
+ * refuses (409) a change made on an older version than the stored one.
+ */
 export function updateGameAccount(
   id: string,
-  body: AccountWriteBody,
+  body: AccountUpdateBody,
   idempotencyKey: string,
   options: RequestOptions = {},
 ): Promise<GameAccount> {
@@ -124,8 +131,17 @@ export function fetchPublicProduct(
 export function fetchDataSources(
   id: string,
   options: RequestOptions = {},
-): Promise<Record<string, unknown>> {
+): Promise<AccountDataSources> {
   return http.get(accountPath(id, '/data-sources'), options)
+}
+
+/** One picture of an account, as base64 data. */
+export function fetchScreenshot(
+  id: string,
+  screenshotId: string,
+  options: RequestOptions = {},
+): Promise<{ data: string; mimeType: string }> {
+  return http.get(accountPath(id, `/screenshots/${encodeURIComponent(screenshotId)}`), options)
 }
 
 /** Whether the game already holds a live account with this login, and earlier ones. */
