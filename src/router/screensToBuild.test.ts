@@ -77,7 +77,6 @@ describe('screens still to be built', () => {
   it.each([
     ...unbuilt.filter((entry) => entry.workspace === 'tenant').map((entry) => entry.path!),
     ...SETTINGS_PAGES.filter((page) => !page.screen).map((page) => page.path),
-    '/account-entry',
     '/',
   ])('the typed address %s leads to the first built screen', async (path) => {
     serve(tenantAdmin)
@@ -102,11 +101,10 @@ describe('screens still to be built', () => {
     expect(items.map((item) => item.textContent?.trim())).toEqual(['我的资料', '设置', '退出登录'])
   })
 
-  it('leave a recorder without the entry page on their own profile, without "录入账号"', async () => {
+  it('take a recorder, who may only enter accounts, to the entry page', async () => {
     serve(recorder)
     const { router } = await renderRoute('/')
-    await waitFor(() => expect(router.currentRoute.value.path).toBe('/settings/profile'))
-    expect(screen.queryByRole('link', { name: '录入账号' })).toBeNull()
+    await waitFor(() => expect(router.currentRoute.value.path).toBe('/account-entry'))
   })
 })
 

@@ -44,7 +44,7 @@ test('the demo administrator lands on the first built screen; every menu entry s
   // The shortcuts dialog lists only the shortcuts that work.
   await page.keyboard.press('Control+/')
   const shortcuts = page.getByRole('dialog', { name: '快捷键' })
-  await expect(shortcuts.locator('kbd')).toHaveText(['Ctrl+/'])
+  await expect(shortcuts.locator('kbd')).toHaveText(['Alt+N', 'Ctrl+/'])
   await page.keyboard.press('Escape')
   // Ctrl+K is the browser's again.
   await page.keyboard.press('Control+k')
@@ -55,7 +55,7 @@ test('typed addresses of screens not built yet lead to the home path', async ({ 
   await page.goto(`${service.origin}/login`)
   await signIn(page, 'demo', demoPassword)
   await expect(page).toHaveURL(/\/accounts$/)
-  for (const path of ['/workbench', '/stores', '/tasks', '/settings/company', '/account-entry']) {
+  for (const path of ['/workbench', '/stores', '/tasks', '/settings/company']) {
     await page.goto(`${service.origin}${path}`)
     await expect(page).toHaveURL(/\/accounts$/)
     await expect(page.getByRole('heading', { name: '账号管理', level: 1 })).toBeVisible()
