@@ -10,14 +10,17 @@
 # Targets at 1 000 000 accounts, for every combination: a p95 of at most 100 ms on SQLite, and on
 # PostgreSQL a p95 of at most 100 ms and at most twice SQLite's.
 # Usage: bench/accounts_list.sh [counts…]   (default: 100000 1000000)
-#   LX_BENCH_REQUESTS (default 50) requests per combination, LX_BENCH_PORT (18787, and the next
-#   one for the service on PostgreSQL), LX_BUILD_DIR (build).
+#   LX_BENCH_REQUESTS (default 50) requests per combination and store, cut short (to no fewer than
+#   5) once LX_BENCH_SECONDS (15) are spent on them: the combinations that count figures over most
+#   of a million accounts take seconds a request; LX_BENCH_PORT (18787, and the next one for the
+#   service on PostgreSQL), LX_BUILD_DIR (build).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 counts=("$@")
 [ ${#counts[@]} -gt 0 ] || counts=(100000 1000000)
 requests=${LX_BENCH_REQUESTS:-50}
+budget=${LX_BENCH_SECONDS:-15}
 port=${LX_BENCH_PORT:-18787}
 build=${LX_BUILD_DIR:-build}
 
@@ -102,7 +105,7 @@ combinations=(
 )
 
 # measure_all: every combination on the SQLite service, then at once on the PostgreSQL one, so
-# that both meet the same load of the machine; appends "p50 p95 slowest matching" per
+# that both meet the same load of the machine; appends "p50 p95 slowest matching requests" per
 # combination to $scratch/sqlite.figures and $scratch/postgresql.figures.
 measure_all() {
   local i store at data
@@ -112,7 +115,7 @@ measure_all() {
     for store in sqlite postgresql; do
       at=$port data="$scratch/sqlite-$count"
       [ "$store" = sqlite ] || at=$((port + 1)) data="$scratch/pg-$count"
-      "$build/bin/lx-bench-accounts" measure --port "$at" --count "$requests" \
+      "$build/bin/lx-bench-accounts" measure --port "$at" --count "$requests" --max-seconds "$budget" \
         --token "$(json_field token "$data/bench.json")" \
         --path "/api/v1/game-accounts?${combinations[i + 1]//GAME/$(json_field gameId "$data/bench.json")}" \
         >>"$scratch/$store.figures"
@@ -140,32 +143,36 @@ for count in "${counts[@]}"; do
   measure_all
   stop_services
 
-  printf '| %-50s | %8s | %8s | %8s | %8s | %-17s |\n' "combination" "SQLite" "SQLite" \
-    "PgSQL" "PgSQL" ""
-  printf '| %-50s | %8s | %8s | %8s | %8s | %-17s |\n' "" "p50 ms" "p95 ms" "p50 ms" "p95 ms" \
-    "matching"
-  printf '|%s|---------:|---------:|---------:|---------:|%s|\n' "$(printf -- '-%.0s' $(seq 1 52))" \
-    "$(printf -- '-%.0s' $(seq 1 19))"
+  echo "times in ms"
+  printf '| %-50s | %10s | %10s | %14s | %14s | %-17s |\n' "combination" "SQLite p50" \
+    "SQLite p95" "PostgreSQL p50" "PostgreSQL p95" "matching"
+  printf '|%s|-----------:|-----------:|---------------:|---------------:|%s|\n' \
+    "$(printf -- '-%.0s' $(seq 1 52))" "$(printf -- '-%.0s' $(seq 1 19))"
   missed=()
+  short=()
   i=0
-  while read -r s50 s95 _ s_total && read -r p50 p95 _ p_total <&3; do
+  while read -r s50 s95 _ s_total s_n && read -r p50 p95 _ p_total p_n <&3; do
     label=${combinations[i]}
+    [ "$s_n" -ge "$requests" ] && [ "$p_n" -ge "$requests" ] || short+=("$label ($s_n / $p_n)")
     matching=$s_total
     [ "$s_total" = "$p_total" ] || matching="$s_total / $p_total !"
     # printf pads by bytes: a Chinese character takes 3 bytes and 2 columns.
     width=$((50 + ($(printf '%s' "$label" | wc -c) - ${#label}) / 2))
-    printf "| %-${width}s | %8s | %8s | %8s | %8s | %-17s |\n" "$label" "$s50" "$s95" "$p50" \
-      "$p95" "$matching"
+    printf "| %-${width}s | %10s | %10s | %14s | %14s | %-17s |\n" "$label" "$s50" "$s95" \
+      "$p50" "$p95" "$matching"
     if awk -v s="$s95" -v p="$p95" 'BEGIN { exit !(p > 100 || p > 2 * s) }'; then
-      missed+=("$label")
+      missed+=("$(awk -v l="$label" -v s="$s95" -v p="$p95" \
+        'BEGIN { printf "  %s: p95 %s ms, %.1fx SQLite'"'"'s", l, p, p / s }')")
     fi
     i=$((i + 2))
   done <"$scratch/sqlite.figures" 3<"$scratch/postgresql.figures"
-  if [ ${#missed[@]} -eq 0 ]; then
-    echo "PostgreSQL p95 ≤ 100 ms and ≤ 2× SQLite's: every combination"
-  else
-    echo "PostgreSQL p95 over 100 ms or over 2× SQLite's: $(IFS=';'; echo "${missed[*]}")"
+  if [ ${#short[@]} -gt 0 ]; then
+    echo "timed on fewer requests within ${budget} s (SQLite / PostgreSQL):"
+    printf '  %s\n' "${short[@]}"
   fi
+  echo "PostgreSQL p95 at most 100 ms and at most twice SQLite's:" \
+    "$((${#combinations[@]} / 2 - ${#missed[@]})) of $((${#combinations[@]} / 2)) combinations"
+  [ ${#missed[@]} -eq 0 ] || printf '%s\n' "not met by:" "${missed[@]}"
   echo
 
   rm -rf "$scratch/sqlite-$count" "$scratch/pg-$count"

@@ -7,9 +7,10 @@
 //       token of the tenant's administrator (so no sign-in is needed). The store is STORE (as
 //       the service's --database: a postgresql:// URL, sqlite:PATH) or SQLite in DIR; DIR holds
 //       the keys either way, so a service started with --data DIR accepts the token.
-//   lx-bench-accounts measure --port P --token T --path PATH [--count N]
-//       sends N GET requests (after a warm-up) and prints, space-separated, the p50, p95 and
-//       slowest times in ms and the total the answer reports.
+//   lx-bench-accounts measure --port P --token T --path PATH [--count N] [--max-seconds S]
+//       sends N GET requests (after a warm-up; fewer, but at least 5, once S seconds are spent)
+//       and prints, space-separated, the p50, p95 and slowest times in ms, the total the answer
+//       reports and the number of requests timed.
 //   lx-bench-accounts create --ports P[,P…] --token T --game G [--clients 16] [--seconds 10]
 //       account creates as the interface sends them (a sealed body with a game password, an
 //       idempotency key), by --clients clients at once on kept-alive connections, client i to
@@ -28,6 +29,7 @@
 #include <iostream>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -186,24 +188,41 @@ int measure(const std::map<std::string, std::string>& values) {
   const auto token = optionOr(values, "--token", "");
   const auto path = optionOr(values, "--path", "/api/v1/game-accounts");
   const int count = std::stoi(optionOr(values, "--count", "100"));
+  // A time budget (0: none) cuts a slow combination short: the warm-up once it has taken a fifth
+  // of it, the timed requests once it is spent and at least 5 were timed.
+  const double budgetMs = 1000 * std::stod(optionOr(values, "--max-seconds", "0"));
+  const auto spent = [&](Clock::time_point since, double share) {
+    return budgetMs > 0 && millisSince(since) > budgetMs * share;
+  };
   httplib::Client client("127.0.0.1", port);
   client.set_read_timeout(std::chrono::seconds(60));
   const httplib::Headers headers = {{"Cookie", "lx_session=" + token}};
-  std::vector<double> times;
   std::int64_t total = -1;
-  for (int i = -5; i < count; ++i) {
+  // One request: its time in ms, or nothing (reported) when it failed.
+  const auto timed = [&]() -> std::optional<double> {
     const auto start = Clock::now();
     const auto result = client.Get(path, headers);
     const auto ms = millisSince(start);
     if (!result || result->status != 200) {
       std::cerr << "request failed: " << (result ? result->body : "no answer") << "\n";
-      return 1;
+      return std::nullopt;
     }
-    if (i >= 0) times.push_back(ms);
-    if (i == -5) total = json::parse(result->body).value("total", std::int64_t{-1});
+    if (total < 0) total = json::parse(result->body).value("total", std::int64_t{-1});
+    return ms;
+  };
+  const auto warmUp = Clock::now();
+  for (int i = 0; i < 5 && !spent(warmUp, 0.2); ++i) {
+    if (!timed()) return 1;
   }
-  std::printf("%.1f %.1f %.1f %lld\n", percentile(times, 0.50), percentile(times, 0.95),
-              percentile(times, 1.0), static_cast<long long>(total));
+  std::vector<double> times;
+  const auto timing = Clock::now();
+  while (static_cast<int>(times.size()) < count && (times.size() < 5 || !spent(timing, 1))) {
+    const auto ms = timed();
+    if (!ms) return 1;
+    times.push_back(*ms);
+  }
+  std::printf("%.1f %.1f %.1f %lld %zu\n", percentile(times, 0.50), percentile(times, 0.95),
+              percentile(times, 1.0), static_cast<long long>(total), times.size());
   return 0;
 }
 
@@ -349,7 +368,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::cerr << "usage: lx-bench-accounts seed --data DIR --count N [--database STORE]\n"
-               "       lx-bench-accounts measure --port P --token T --path PATH [--count N]\n"
+               "       lx-bench-accounts measure --port P --token T --path PATH [--count N]"
+               " [--max-seconds S]\n"
                "       lx-bench-accounts create --ports P[,P…] --token T --game G [--clients N]"
                " [--seconds S]\n";
   return 2;
