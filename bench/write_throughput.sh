@@ -8,6 +8,9 @@
 # signed in as the tenant's administrator, POST /api/v1/game-accounts as the interface does (a
 # sealed body with a game password, an idempotency key) without pause on kept-alive connections.
 # Prints one table: creates per second, p50/p95 time of a create and the failed creates.
+# Neither store syncs to disk at each commit here: SQLite runs with synchronous = NORMAL (its
+# setting in production too), the scratch cluster without fsync; a production PostgreSQL with
+# synchronous_commit on waits for a WAL flush at each commit on top.
 # Usage: bench/write_throughput.sh
 #   LX_BENCH_CLIENTS (16) concurrent clients, LX_BENCH_SECONDS (10) counted after a 2 s warm-up,
 #   LX_BENCH_ACCOUNTS (10000) accounts seeded first, LX_BENCH_PORT (18790, and the next one for

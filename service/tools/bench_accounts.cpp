@@ -33,6 +33,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -277,14 +278,14 @@ int create(const std::map<std::string, std::string>& values) {
   const auto gameId = optionOr(values, "--game", "");
   const int clients = std::stoi(optionOr(values, "--clients", "16"));
   const std::chrono::seconds length(std::stoi(optionOr(values, "--seconds", "10")));
-  std::vector<Target> targets;
   std::stringstream ports(optionOr(values, "--ports", ""));
-  for (std::string port; std::getline(ports, port, ',');) {
-    targets.push_back(target(std::stoi(port), token));
-  }
-  if (targets.empty() || token.empty() || gameId.empty() || clients < 1) {
+  if (ports.str().empty() || token.empty() || gameId.empty() || clients < 1) {
     std::cerr << "create needs --ports, --token, --game and --clients of 1 or more\n";
     return 2;
+  }
+  std::vector<Target> targets;
+  for (std::string port; std::getline(ports, port, ',');) {
+    targets.push_back(target(std::stoi(port), token));
   }
 
   std::mutex mutex;
@@ -293,6 +294,7 @@ int create(const std::map<std::string, std::string>& values) {
   std::atomic<bool> done{false};
   const auto run = lx::randomHex(4);  // logins stay unique when the same store is used again
   std::vector<std::thread> threads;
+  threads.reserve(static_cast<std::size_t>(clients));
   for (int i = 0; i < clients; ++i) {
     threads.emplace_back([&, i] {
       const Target& to = targets[static_cast<std::size_t>(i) % targets.size()];
