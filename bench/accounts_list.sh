@@ -31,13 +31,13 @@ source bench/service_lib.sh
 # Its directory sits outside $scratch, which only its owner may enter.
 pg_parent=$(mktemp -d)
 chmod 755 "$pg_parent"
-seeding=""
+seeding=()
 pg_service_pid=""
 stop_everything() {
-  if [ -n "$seeding" ]; then
-    pkill -P "$seeding" 2>/dev/null || true  # the tool the seeding subshell runs
-    wait "$seeding" 2>/dev/null || true
-  fi
+  for pid in "${seeding[@]}"; do
+    pkill -P "$pid" 2>/dev/null || true  # the tool the seeding subshell runs
+    wait "$pid" 2>/dev/null || true
+  done
   stop_services
   cleanup
   scripts/pg-scratch.sh stop "$pg_parent/cluster"
@@ -128,12 +128,13 @@ for count in "${counts[@]}"; do
   database="bench_$count"
   psql -XqAt "$pg_url/postgres" -c "CREATE DATABASE $database" >/dev/null
   # Both stores at once: SQLite's seeding keeps one core busy in the tool, PostgreSQL's the other
-  # in the server.
+  # in the server. In the background, so that an interrupt is handled at once.
   seed sqlite --data "$scratch/sqlite-$count" --count "$count" &
-  seeding=$!
-  seed postgresql --data "$scratch/pg-$count" --count "$count" --database "$pg_url/$database"
-  wait "$seeding"
-  seeding=""
+  seeding=($!)
+  seed postgresql --data "$scratch/pg-$count" --count "$count" --database "$pg_url/$database" &
+  seeding+=($!)
+  for pid in "${seeding[@]}"; do wait "$pid"; done
+  seeding=()
   cat "$scratch/sqlite.seeded" "$scratch/postgresql.seeded"
 
   start_service "$port" "$scratch/sqlite-$count"
