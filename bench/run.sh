@@ -20,8 +20,11 @@ echo
 echo "== interface: inventory page of 100 rows =="
 node inventory.mjs
 echo
-echo "== service: inventory list at 100 000 and 1 000 000 accounts =="
+echo "== service: inventory list at 100 000 and 1 000 000 accounts, SQLite beside PostgreSQL =="
 bash accounts_list.sh
+echo
+echo "== service: account creates per second, 16 clients, SQLite and PostgreSQL =="
+bash write_throughput.sh
 echo
 echo "== desktop shell: start-up time and memory vs a minimal GTK + WebKitGTK program =="
 xvfb-run -a -s "-screen 0 1600x1000x24" bash shell.sh
