@@ -28,11 +28,14 @@ cmake --build "$build" -j2 --target zo-zoradovu-service lx-bench-accounts >/dev/
 source bench/service_lib.sh
 
 # One scratch PostgreSQL cluster for the whole run, stopped and removed however the run ends.
-# Its directory sits outside $scratch, which only its owner may enter.
-pg_parent=$(mktemp -d)
-chmod 755 "$pg_parent"
 seeding=()
 pg_service_pid=""
+stop_services() {
+  stop_pid "$service_pid"
+  stop_pid "$pg_service_pid"
+  service_pid=""
+  pg_service_pid=""
+}
 stop_everything() {
   for pid in "${seeding[@]}"; do
     pkill -P "$pid" 2>/dev/null || true  # the tool the seeding subshell runs
@@ -40,36 +43,12 @@ stop_everything() {
   done
   stop_services
   cleanup
-  scripts/pg-scratch.sh stop "$pg_parent/cluster"
-  rm -rf "$pg_parent"
+  stop_scratch_postgres
 }
 trap stop_everything EXIT
 trap 'exit 130' INT TERM
-pg_url=$(scripts/pg-scratch.sh start "$pg_parent/cluster")
+start_scratch_postgres
 
-# start_service PORT DATA [--database URL]: the service on a seeded store, answering on PORT;
-# its pid in $started.
-start_service() {
-  local at=$1 data=$2
-  shift 2
-  "$build/bin/zo-zoradovu-service" --data "$data" --web "$scratch/no-web" \
-    --listen "127.0.0.1:$at" "$@" 2>"$scratch/service-$at.log" &
-  started=$!
-  for _ in $(seq 1 300); do
-    curl -fs "http://127.0.0.1:$at/api/v1/auth/status" >/dev/null 2>&1 && return 0
-    sleep 0.1
-  done
-  echo "the service did not start:" >&2
-  cat "$scratch/service-$at.log" >&2
-  return 1
-}
-stop_services() {
-  for pid in "$service_pid" "$pg_service_pid"; do
-    if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; fi
-  done
-  service_pid=""
-  pg_service_pid=""
-}
 # seed NAME ARGS…: the seeding tool; what it prints in $scratch/NAME.seeded, its log shown only
 # when it fails.
 seed() {
@@ -126,7 +105,7 @@ measure_all() {
 for count in "${counts[@]}"; do
   echo "== $count accounts: SQLite beside PostgreSQL, $requests requests per combination =="
   database="bench_$count"
-  psql -XqAt "$pg_url/postgres" -c "CREATE DATABASE $database" >/dev/null
+  pg_database create "$database"
   # Both stores at once: SQLite's seeding keeps one core busy in the tool, PostgreSQL's the other
   # in the server. In the background, so that an interrupt is handled at once.
   seed sqlite --data "$scratch/sqlite-$count" --count "$count" &
@@ -137,9 +116,9 @@ for count in "${counts[@]}"; do
   seeding=()
   cat "$scratch/sqlite.seeded" "$scratch/postgresql.seeded"
 
-  start_service "$port" "$scratch/sqlite-$count"
+  start_store_service "$build" "$port" "$scratch/sqlite-$count"
   service_pid=$started
-  start_service $((port + 1)) "$scratch/pg-$count" --database "$pg_url/$database"
+  start_store_service "$build" $((port + 1)) "$scratch/pg-$count" --database "$pg_url/$database"
   pg_service_pid=$started
   measure_all
   stop_services
@@ -177,5 +156,5 @@ for count in "${counts[@]}"; do
   echo
 
   rm -rf "$scratch/sqlite-$count" "$scratch/pg-$count"
-  psql -XqAt "$pg_url/postgres" -c "DROP DATABASE $database" >/dev/null
+  pg_database drop "$database"
 done

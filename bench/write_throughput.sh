@@ -27,39 +27,16 @@ build=${LX_BUILD_DIR:-build}
 cmake --build "$build" -j2 --target zo-zoradovu-service lx-bench-accounts >/dev/null
 source bench/service_lib.sh
 
-# The scratch cluster's directory sits outside $scratch, which only its owner may enter.
-pg_parent=$(mktemp -d)
-chmod 755 "$pg_parent"
 second_pid=""
 stop_everything() {
-  if [ -n "$second_pid" ]; then kill "$second_pid" 2>/dev/null || true; wait "$second_pid" 2>/dev/null || true; fi
+  stop_pid "$second_pid"
   cleanup
-  scripts/pg-scratch.sh stop "$pg_parent/cluster"
-  rm -rf "$pg_parent"
+  stop_scratch_postgres
 }
 trap stop_everything EXIT
 trap 'exit 130' INT TERM
-pg_url=$(scripts/pg-scratch.sh start "$pg_parent/cluster")
+start_scratch_postgres
 
-# start_instance PORT DATA [options…]: the service answering on PORT; its pid in $started.
-start_instance() {
-  local at=$1 data=$2
-  shift 2
-  "$build/bin/zo-zoradovu-service" --data "$data" --web "$scratch/no-web" \
-    --listen "127.0.0.1:$at" "$@" >/dev/null 2>"$scratch/service-$at.log" &
-  started=$!
-  for _ in $(seq 1 300); do
-    curl -fs "http://127.0.0.1:$at/api/v1/auth/status" >/dev/null 2>&1 && return 0
-    sleep 0.1
-  done
-  echo "the service did not start:" >&2
-  cat "$scratch/service-$at.log" >&2
-  return 1
-}
-stop_instance() {
-  kill "$1"
-  wait "$1" 2>/dev/null || true
-}
 # seed DATA [--database URL]: the seeding tool, its log shown only when it fails.
 seed() {
   local data=$1
@@ -73,40 +50,39 @@ load() {
   "$build/bin/lx-bench-accounts" create --ports "$2" --token "$(json_field token "$1/bench.json")" \
     --game "$(json_field gameId "$1/bench.json")" --clients "$clients" --seconds "$seconds"
 }
-new_database() { psql -XqAt "$pg_url/postgres" -c "CREATE DATABASE $1" >/dev/null; }
 
 rows=()
 
 data="$scratch/sqlite"
 seed "$data"
-start_instance "$port" "$data"
+start_store_service "$build" "$port" "$data"
 service_pid=$started
 rows+=("one instance, SQLite|$(load "$data" "$port")")
-stop_instance "$service_pid"
+stop_pid "$service_pid"
 service_pid=""
 
-new_database bench_one
+pg_database create bench_one
 data="$scratch/pg-one"
 seed "$data" --database "$pg_url/bench_one"
-start_instance "$port" "$data" --database "$pg_url/bench_one"
+start_store_service "$build" "$port" "$data" --database "$pg_url/bench_one"
 service_pid=$started
 rows+=("one instance, PostgreSQL|$(load "$data" "$port")")
-stop_instance "$service_pid"
+stop_pid "$service_pid"
 service_pid=""
 
 # Two instances, each with a data directory of its own and the keys of the first.
-new_database bench_two
+pg_database create bench_two
 data="$scratch/pg-two"
 seed "$data" --database "$pg_url/bench_two"
 keys=(--sealing-key-file "$data/jwe-private-key.pem" --secret-key-file "$data/secret.key")
-start_instance "$port" "$data" --database "$pg_url/bench_two" "${keys[@]}"
+start_store_service "$build" "$port" "$data" --database "$pg_url/bench_two" "${keys[@]}"
 service_pid=$started
-start_instance $((port + 1)) "$scratch/pg-two-b" --database "$pg_url/bench_two" "${keys[@]}"
+start_store_service "$build" $((port + 1)) "$scratch/pg-two-b" --database "$pg_url/bench_two" "${keys[@]}"
 second_pid=$started
 rows+=("two instances, one PostgreSQL database|$(load "$data" "$port,$((port + 1))")")
-stop_instance "$second_pid"
+stop_pid "$second_pid"
 second_pid=""
-stop_instance "$service_pid"
+stop_pid "$service_pid"
 service_pid=""
 
 echo "POST /api/v1/game-accounts, $clients clients without pause, ${seconds} s after a 2 s warm-up," \
