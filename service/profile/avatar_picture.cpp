@@ -1,16 +1,9 @@
 #include "profile/avatar_picture.h"
 
-// libjpeg's header needs FILE and size_t declared before it.
-#include <csetjmp>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-
-#include <jpeglib.h>
-#include <png.h>
-
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <optional>
@@ -18,6 +11,7 @@
 #include <vector>
 
 #include "common/base64url.h"
+#include "common/picture_codecs.h"
 #include "http/api_error.h"
 
 namespace lx::profile {
@@ -117,27 +111,10 @@ class SquareSampler {
 // Everything a decode changes lives behind a pointer taken before setjmp, so that it is intact
 // when libpng jumps back on an error.
 struct PngReadState {
-  std::string_view bytes;
-  std::size_t offset = 0;
+  pictures::PngInput input;
   std::optional<SquareSampler> sampler;
   std::vector<unsigned char> pixels;
   std::vector<png_bytep> rows;
-};
-
-[[noreturn]] void pngFailed(png_structp png, png_const_charp /*message*/) { png_longjmp(png, 1); }
-void pngWarned(png_structp /*png*/, png_const_charp /*message*/) {}
-
-void pngRead(png_structp png, png_bytep out, png_size_t length) {
-  auto* state = static_cast<PngReadState*>(png_get_io_ptr(png));
-  if (length > state->bytes.size() - state->offset) png_error(png, "truncated");
-  std::memcpy(out, state->bytes.data() + state->offset, length);
-  state->offset += length;
-}
-
-struct PngReadGuard {
-  png_structp png = nullptr;
-  png_infop info = nullptr;
-  ~PngReadGuard() { png_destroy_read_struct(&png, &info, nullptr); }
 };
 
 struct PngWriteGuard {
@@ -154,7 +131,8 @@ void pngFlush(png_structp /*png*/) {}
 
 std::string encodePng(const std::vector<unsigned char>& pixels, unsigned side) {
   PngWriteGuard guard;
-  guard.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, pngFailed, pngWarned);
+  guard.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, pictures::pngFailed,
+                                      pictures::pngWarned);
   if (guard.png == nullptr) throw std::bad_alloc();
   guard.info = png_create_info_struct(guard.png);
   if (guard.info == nullptr) throw std::bad_alloc();
@@ -172,18 +150,19 @@ std::string encodePng(const std::vector<unsigned char>& pixels, unsigned side) {
 }
 
 Picture squarePng(const Picture& picture) {
-  PngReadGuard guard;
-  guard.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngFailed, pngWarned);
+  pictures::PngReadGuard guard;
+  guard.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pictures::pngFailed,
+                                     pictures::pngWarned);
   if (guard.png == nullptr) throw std::bad_alloc();
   guard.info = png_create_info_struct(guard.png);
   if (guard.info == nullptr) throw std::bad_alloc();
   const auto state = std::make_unique<PngReadState>();
-  state->bytes = picture.bytes;
+  state->input.bytes = picture.bytes;
   if (setjmp(png_jmpbuf(guard.png))) throw refused();
 
   png_structp png = guard.png;
   png_infop info = guard.info;
-  png_set_read_fn(png, state.get(), pngRead);
+  png_set_read_fn(png, &state->input, pictures::pngRead);
   png_set_chunk_malloc_max(png, std::size_t{4} * 1024 * 1024);
   png_read_info(png, info);
   const png_uint_32 width = png_get_image_width(png, info);
@@ -226,27 +205,16 @@ Picture squarePng(const Picture& picture) {
 
 // ---- JPEG -----------------------------------------------------------------------------------
 
-struct JpegFailure {
-  jpeg_error_mgr manager;
-  std::jmp_buf jump;
-};
-
-[[noreturn]] void jpegFailed(j_common_ptr info) {
-  std::longjmp(reinterpret_cast<JpegFailure*>(info->err)->jump, 1);
-}
-void jpegMessage(j_common_ptr /*info*/, int /*level*/) {}
-void jpegOutput(j_common_ptr /*info*/) {}
-
 void jpegProgress(j_common_ptr info) {
   if (info->is_decompressor &&
       reinterpret_cast<j_decompress_ptr>(info)->input_scan_number > kMostJpegScans) {
-    jpegFailed(info);
+    pictures::jpegFailed(info);
   }
 }
 
 struct JpegReadState {
   jpeg_decompress_struct decoder{};
-  JpegFailure failure{};
+  pictures::JpegFailure failure{};
   jpeg_progress_mgr progress{};
   bool created = false;
   std::optional<SquareSampler> sampler;
@@ -258,7 +226,7 @@ struct JpegReadState {
 
 struct JpegWriteState {
   jpeg_compress_struct encoder{};
-  JpegFailure failure{};
+  pictures::JpegFailure failure{};
   bool created = false;
   unsigned char* buffer = nullptr;
   unsigned long size = 0;  // NOLINT(google-runtime-int): libjpeg's type
@@ -268,17 +236,10 @@ struct JpegWriteState {
   }
 };
 
-void setFailureHandlers(JpegFailure& failure) {
-  jpeg_std_error(&failure.manager);
-  failure.manager.error_exit = jpegFailed;
-  failure.manager.emit_message = jpegMessage;
-  failure.manager.output_message = jpegOutput;
-}
-
 std::string encodeJpeg(const std::vector<unsigned char>& pixels, unsigned side) {
   const auto state = std::make_unique<JpegWriteState>();
   jpeg_compress_struct& encoder = state->encoder;
-  setFailureHandlers(state->failure);
+  pictures::setJpegFailureHandlers(state->failure);
   encoder.err = &state->failure.manager;
   if (setjmp(state->failure.jump)) throw std::runtime_error("JPEG encoding failed");
   jpeg_create_compress(&encoder);
@@ -304,7 +265,7 @@ std::string encodeJpeg(const std::vector<unsigned char>& pixels, unsigned side) 
 Picture squareJpeg(const Picture& picture) {
   const auto state = std::make_unique<JpegReadState>();
   jpeg_decompress_struct& decoder = state->decoder;
-  setFailureHandlers(state->failure);
+  pictures::setJpegFailureHandlers(state->failure);
   decoder.err = &state->failure.manager;
   if (setjmp(state->failure.jump)) throw refused();
   jpeg_create_decompress(&decoder);

@@ -7,9 +7,3 @@ lx_service_module(
     profile_routes.cpp
   ROUTES profile/profile_routes.h lx::profile::registerProfileRoutes
          profile/own_profile_routes.h lx::profile::registerOwnProfileRoutes)
-
-# Avatar pictures are decoded and encoded again with Debian's libpng and libjpeg-turbo (their
-# headers are in the system's include directory).
-find_package(PNG REQUIRED)
-find_package(JPEG REQUIRED)
-target_link_libraries(lx_service_core PUBLIC ${PNG_LIBRARIES} ${JPEG_LIBRARIES})

@@ -1,13 +1,5 @@
 #include "screenshots/picture_check.h"
 
-// libjpeg's header needs FILE and size_t declared before it.
-#include <csetjmp>
-#include <cstdio>
-#include <cstring>
-
-#include <jpeglib.h>
-#include <png.h>
-
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -15,6 +7,7 @@
 
 #include "common/base64url.h"
 #include "common/digest.h"
+#include "common/picture_codecs.h"
 #include "http/api_error.h"
 
 namespace lx::screenshots {
@@ -50,37 +43,17 @@ std::string_view sniffedType(std::string_view bytes) {
 
 // ---- PNG: the IHDR chunk through libpng (which checks its CRC and values) -------------------
 
-struct PngReadState {
-  std::string_view bytes;
-  std::size_t offset = 0;
-};
-
-[[noreturn]] void pngFailed(png_structp png, png_const_charp /*message*/) { png_longjmp(png, 1); }
-void pngWarned(png_structp /*png*/, png_const_charp /*message*/) {}
-
-void pngRead(png_structp png, png_bytep out, png_size_t length) {
-  auto* state = static_cast<PngReadState*>(png_get_io_ptr(png));
-  if (length > state->bytes.size() - state->offset) png_error(png, "truncated");
-  std::memcpy(out, state->bytes.data() + state->offset, length);
-  state->offset += length;
-}
-
-struct PngReadGuard {
-  png_structp png = nullptr;
-  png_infop info = nullptr;
-  ~PngReadGuard() { png_destroy_read_struct(&png, &info, nullptr); }
-};
-
 std::optional<Size> pngSize(std::string_view bytes) {
-  PngReadGuard guard;
-  guard.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngFailed, pngWarned);
+  pictures::PngReadGuard guard;
+  guard.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pictures::pngFailed,
+                                     pictures::pngWarned);
   if (guard.png == nullptr) throw std::bad_alloc();
   guard.info = png_create_info_struct(guard.png);
   if (guard.info == nullptr) throw std::bad_alloc();
-  const auto state = std::make_unique<PngReadState>();
-  state->bytes = bytes;
+  const auto input = std::make_unique<pictures::PngInput>();
+  input->bytes = bytes;
   if (setjmp(png_jmpbuf(guard.png))) return std::nullopt;
-  png_set_read_fn(guard.png, state.get(), pngRead);
+  png_set_read_fn(guard.png, input.get(), pictures::pngRead);
   png_set_chunk_malloc_max(guard.png, std::size_t{4} * 1024 * 1024);
   png_read_info(guard.png, guard.info);
   return Size{png_get_image_width(guard.png, guard.info),
@@ -89,20 +62,9 @@ std::optional<Size> pngSize(std::string_view bytes) {
 
 // ---- JPEG: the frame header through libjpeg -------------------------------------------------
 
-struct JpegFailure {
-  jpeg_error_mgr manager;
-  std::jmp_buf jump;
-};
-
-[[noreturn]] void jpegFailed(j_common_ptr info) {
-  std::longjmp(reinterpret_cast<JpegFailure*>(info->err)->jump, 1);
-}
-void jpegMessage(j_common_ptr /*info*/, int /*level*/) {}
-void jpegOutput(j_common_ptr /*info*/) {}
-
 struct JpegReadState {
   jpeg_decompress_struct decoder{};
-  JpegFailure failure{};
+  pictures::JpegFailure failure{};
   bool created = false;
   ~JpegReadState() {
     if (created) jpeg_destroy_decompress(&decoder);
@@ -111,10 +73,7 @@ struct JpegReadState {
 
 std::optional<Size> jpegSize(std::string_view bytes) {
   const auto state = std::make_unique<JpegReadState>();
-  jpeg_std_error(&state->failure.manager);
-  state->failure.manager.error_exit = jpegFailed;
-  state->failure.manager.emit_message = jpegMessage;
-  state->failure.manager.output_message = jpegOutput;
+  pictures::setJpegFailureHandlers(state->failure);
   state->decoder.err = &state->failure.manager;
   if (setjmp(state->failure.jump)) return std::nullopt;
   jpeg_create_decompress(&state->decoder);
