@@ -1,13 +1,5 @@
 import { defineAsyncComponent, type Component } from 'vue'
 import { defineFeature, placeholderScreen } from '@/frame/features/defineFeature'
-import { addFrameHost } from '@/frame/layout/frameHooks'
-
-// The account entry is reachable from every page of the workbench (Alt+N).
-addFrameHost(
-  defineAsyncComponent(
-    () => import('@/inventory/editor/GlobalAccountEntry.vue') as Promise<{ default: Component }>,
-  ),
-)
 
 export default defineFeature({
   // prettier-ignore
@@ -34,5 +26,11 @@ export default defineFeature({
       component: placeholderScreen,
       meta: { public: true },
     },
+  ],
+  // The account entry is reachable from every page of the workbench (Alt+N).
+  frameHosts: [
+    defineAsyncComponent(
+      () => import('@/inventory/editor/GlobalAccountEntry.vue') as Promise<{ default: Component }>,
+    ),
   ],
 })

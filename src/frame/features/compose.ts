@@ -1,3 +1,4 @@
+import { markRaw, type Component } from 'vue'
 import type { RouteRecordRaw } from 'vue-router'
 import type { SettingsPage } from '@/router/settingsPages'
 import type { MenuEntry } from '@/frame/navigation/menuTable'
@@ -17,6 +18,7 @@ export interface Composition {
   settingsPages: readonly SettingsPage[]
   frameRoutes: readonly RouteRecordRaw[]
   routes: readonly RouteRecordRaw[]
+  frameHosts: readonly Component[]
 }
 
 const HUB_ORDER: readonly string[] = SETTINGS_HUBS.map((hub) => hub.id)
@@ -57,6 +59,7 @@ export function composeFeatures(features: readonly Feature[]): Composition {
   const pages: (SettingsPage & { sort: number })[] = []
   const frameRoutes: RouteRecordRaw[] = []
   const routes: RouteRecordRaw[] = []
+  const frameHosts: Component[] = []
   const ids = new Set<string>()
   const screenKeys = new Set<string>()
   const paths = new Set<string>()
@@ -78,6 +81,7 @@ export function composeFeatures(features: readonly Feature[]): Composition {
     }
     frameRoutes.push(...(feature.frameRoutes ?? []).filter(routeBuilt))
     routes.push(...(feature.routes ?? []).filter(routeBuilt))
+    frameHosts.push(...(feature.frameHosts ?? []).map((host) => markRaw(host)))
   }
   for (const entry of menu) {
     if (entry.parentId && !ids.has(entry.parentId)) {
@@ -89,5 +93,5 @@ export function composeFeatures(features: readonly Feature[]): Composition {
   }
   pages.sort((a, b) => HUB_ORDER.indexOf(a.hub) - HUB_ORDER.indexOf(b.hub) || a.sort - b.sort)
   const settingsPages = pages.map(({ sort: _sort, ...page }) => page)
-  return { menu, screens, settingsPages, frameRoutes, routes }
+  return { menu, screens, settingsPages, frameRoutes, routes, frameHosts }
 }

@@ -1,3 +1,4 @@
+import type { Component } from 'vue'
 import type { RouteComponent, RouteRecordRaw } from 'vue-router'
 import type { PermissionKey, Workspace } from '@/client/session'
 import type { MenuEntryType } from '@/frame/navigation/menuTable'
@@ -86,6 +87,11 @@ export interface Feature {
   frameRoutes?: readonly RouteRecordRaw[]
   /** Screens outside the frame (sign-in, public pages). */
   routes?: readonly RouteRecordRaw[]
+  /**
+   * Components kept mounted inside the workbench frame on every page, such as the host of a
+   * dialog that a shortcut of the frame opens. They draw nothing until they are opened.
+   */
+  frameHosts?: readonly Component[]
 }
 
 export function defineFeature(feature: Feature): Feature {

@@ -1,4 +1,4 @@
-import { markRaw, reactive, type Component } from 'vue'
+import { reactive } from 'vue'
 
 /**
  * What other parts of the workbench plug into the frame: the actions its
@@ -14,11 +14,6 @@ export interface FrameHooks {
   activeTaskCount: number
   /** Pending sync results (sync-issue counters). */
   syncIssueCount: number
-  /**
-   * Components other parts keep mounted inside the frame, such as the dialog hosts that the
-   * frame's shortcuts open. Add them with `addFrameHost`.
-   */
-  hosts: Component[]
 }
 
 export const frameHooks = reactive<FrameHooks>({
@@ -27,13 +22,7 @@ export const frameHooks = reactive<FrameHooks>({
   openSyncIssues: null,
   activeTaskCount: 0,
   syncIssueCount: 0,
-  hosts: [],
 })
-
-/** Keeps a component mounted inside the frame (once, however often it is added). */
-export function addFrameHost(host: Component): void {
-  if (!frameHooks.hosts.includes(host)) frameHooks.hosts.push(markRaw(host))
-}
 
 /** Whether the platform name is macOS's (the desktop shell reports the system's own name). */
 export function isMacPlatform(name: string): boolean {
