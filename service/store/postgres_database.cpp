@@ -65,11 +65,12 @@ using Result = std::unique_ptr<PGresult, ResultDeleter>;
                    what + ": " + (detail != nullptr ? detail : ""));
 }
 
-// Runs text without parameters; throws unless it ended well.
+// Runs text without parameters; throws unless it ended well. A text of comments only is a
+// script with nothing to do, as on SQLite.
 Result run(PGconn* connection, std::string_view sql) {
   Result result(PQexec(connection, std::string(sql).c_str()));
   const auto status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
-  if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+  if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && status != PGRES_EMPTY_QUERY) {
     fail(connection, result.get(), "statement failed");
   }
   return result;

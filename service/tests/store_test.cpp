@@ -74,6 +74,16 @@ TEST(StoreTest, FailingMigrationLeavesNoTrace) {
   EXPECT_THROW(migrate(*connection, std::span(migrations, 0), testing::kFixedTime), StoreError);
 }
 
+TEST(StoreTest, AMigrationWithNothingToDoOnThisStoreIsRecorded) {
+  testing::TempDir dir;
+  const auto database = testing::openTestDatabase(dir);
+  auto connection = database->connect();
+  // Its work is the other store's: only comments here.
+  const Migration migrations[] = {{1, "comments", "-- nothing to do on this store\n"}};
+  EXPECT_EQ(migrate(*connection, migrations, testing::kFixedTime), 1);
+  EXPECT_EQ(count(*connection, "SELECT MAX(version) FROM schema_migrations"), 1);
+}
+
 TEST(StoreTest, TransactionsRollBackUnlessCommitted) {
   testing::TempDir dir;
   const auto owned = testing::openTestDatabase(dir, 2);
