@@ -61,13 +61,20 @@ http::Reply listAccounts(http::Request& request, Services& services) {
   const auto query = readAccountList(request, store, caller.visibility, today(services));
   auto rows = store.list(query.filter, query.order, &query.page);
   store.readOrders(rows);
+  std::vector<std::string> ids;
+  for (const auto& row : rows) ids.push_back(row.id);
+  const auto covers = store::AccountPictureStore(*connection, caller.tenantId).covers(ids);
   const auto totals = query.summary
                           ? store.summaryTotals(*query.summary, formatUtc(services.clock()))
                           : store.totals(query.filter, formatUtc(services.clock()));
   snapshot.commit();
   json items = json::array();
-  for (const auto& row : rows)
-    items.push_back(toSummaryJson(row, caller.visibility, dayOf(services.clock())));
+  for (const auto& row : rows) {
+    auto item = toSummaryJson(row, caller.visibility, dayOf(services.clock()));
+    if (const auto cover = covers.find(row.id); cover != covers.end())
+      item["coverScreenshotId"] = cover->second;
+    items.push_back(std::move(item));
+  }
   auto answer = http::listAnswer(std::move(items), totals.count);
   addFigures(answer, totals, query.statuses, caller.visibility);
   return http::Reply::json(answer);

@@ -1,5 +1,7 @@
 #include "store/picture_store.h"
 
+#include "store/list_sql.h"
+
 namespace lx::store {
 
 namespace {
@@ -45,6 +47,23 @@ std::vector<AccountPicture> AccountPictureStore::list(std::string_view accountId
     pictures.push_back({row.text(0), row.text(1), row.text(2)});
   }
   return pictures;
+}
+
+std::map<std::string, std::string> AccountPictureStore::covers(
+    const std::vector<std::string>& accountIds) {
+  std::map<std::string, std::string> covers;
+  if (accountIds.empty()) return covers;
+  Conditions conditions;
+  conditions.add("tenant_id = ?", {tenantId_});
+  conditions.add("purpose = 'cover'");
+  conditions.in("account_id", accountIds);
+  auto query = selectRows(connection_, "SELECT account_id, id", "FROM account_screenshots",
+                          conditions, "ORDER BY position, id");
+  while (query.next()) {
+    const auto row = query.row();
+    covers.try_emplace(row.text(0), row.text(1));
+  }
+  return covers;
 }
 
 std::optional<PictureContent> AccountPictureStore::content(std::string_view accountId,

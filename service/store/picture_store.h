@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,6 +36,8 @@ class AccountPictureStore {
 
   // The account's pictures in their order.
   std::vector<AccountPicture> list(std::string_view accountId);
+  // The cover picture of each of the accounts that has one, by account id.
+  std::map<std::string, std::string> covers(const std::vector<std::string>& accountIds);
   // The content of one picture of the account; nothing when the id is not one of its pictures.
   std::optional<PictureContent> content(std::string_view accountId, std::string_view pictureId);
   // Adds the picture at the end of the account's order (the content is kept when new).

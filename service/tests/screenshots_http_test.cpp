@@ -156,7 +156,6 @@ TEST_F(ScreenshotsHttpTest, OnePicturePurposesReplaceAndOthersAppendInOrder) {
   expectStatus(admin.get(shots(id) + "/" + firstCover), 404, "the replaced cover");
   const auto record = testing::answerBody(admin.get(kAccounts + "/" + id)).at("account");
   EXPECT_EQ(record.value("coverScreenshotId", ""), cover);
-
   expectStatus(admin.del(shots(id) + "/" + detail), 204, "delete");
   const auto content = admin.get(shots(id) + "/" + again);
   const auto body = testing::answerBody(content);
@@ -170,8 +169,13 @@ TEST_F(ScreenshotsHttpTest, OnePicturePurposesReplaceAndOthersAppendInOrder) {
             json::parse(R"([{"id":")" + again + R"(","purpose":"product_detail"},{"id":")" + cover +
                         R"(","purpose":"cover"}])"));
   EXPECT_EQ(testing::answerBody(admin.get(kAccounts + "?hasScreenshot=1")).value("total", -1), 1);
-  account(adminA_);
+  const auto other = account(adminA_);
   EXPECT_EQ(testing::answerBody(admin.get(kAccounts + "?hasScreenshot=0")).value("total", -1), 1);
+  // The inventory rows carry the cover too; an account without one has "".
+  for (const auto& row : testing::answerBody(admin.get(kAccounts)).at("items")) {
+    const auto rowId = row.value("id", "");
+    EXPECT_EQ(row.value("coverScreenshotId", "-"), rowId == id ? cover : "") << rowId;
+  }
 }
 
 TEST_F(ScreenshotsHttpTest, OnlyRealPicturesWithinTheLimitsAreKept) {

@@ -5,6 +5,8 @@ export interface NotifyOptions {
   id?: string | number
   description?: string
   duration?: number
+  /** One button in the toast, for example "查看". */
+  action?: { label: string; onClick: () => void }
 }
 
 /** The one place that talks to the toast library; screens and the request layer use these. */

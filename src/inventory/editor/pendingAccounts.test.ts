@@ -1,6 +1,7 @@
 import { describe, expect, it, vi } from 'vitest'
 import type { AccountWriteBody, GameAccount } from '@/inventory/accounts/types'
 import {
+  failedPicturesText,
   isSaveShortcut,
   newPendingAccount,
   partialFailureText,
@@ -38,6 +39,32 @@ describe('saving the pending accounts of the entry', () => {
     expect(retry.created).toEqual(['id-b'])
     expect(calls.at(-1)).toEqual({ login: 'b', key: keyOfFailed })
     expect(partialFailureText(retry)).toBeUndefined()
+  })
+
+  it('sends the chosen pictures after each creation; a failed picture is counted, not fatal', async () => {
+    const create: CreateAccount = (body) =>
+      body.loginAccount === 'b'
+        ? Promise.reject(new Error('refused'))
+        : Promise.resolve(created(`id-${body.loginAccount}`))
+    const accounts = [1, 2, 3].map((seq) => newPendingAccount(seq, {}, create))
+    const picture = (purpose: string) => ({ data: 'AA==', mimeType: 'image/png', purpose })
+    const sent: string[] = []
+    const outcome = await savePendingAccounts(
+      accounts,
+      (account) => ({ loginAccount: 'abc'[account.seq - 1] }),
+      {
+        pictures: (account) =>
+          account.seq === 3 ? [] : [picture('cover'), picture('wallet'), picture('game')],
+        send: (accountId, item) => {
+          sent.push(`${accountId}:${item.purpose}`)
+          return item.purpose === 'wallet' ? Promise.reject(new Error('lost')) : Promise.resolve()
+        },
+      },
+    )
+    // The account whose creation failed sends nothing; the failed picture does not stop the next.
+    expect(sent).toEqual(['id-a:cover', 'id-a:wallet', 'id-a:game'])
+    expect(outcome.created).toEqual(['id-a', 'id-c'])
+    expect(failedPicturesText(outcome)).toBe('账号已保存，1 张图片上传失败，可在账号详情补传')
   })
 
   it('saves nothing while one of the forms is not filled in correctly', async () => {

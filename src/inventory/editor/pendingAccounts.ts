@@ -1,7 +1,7 @@
 import { markRaw } from 'vue'
 import { createIdempotentSave } from '@/inventory/accounts/idempotentSave'
 import type { AccountWriteBody, GameAccount } from '@/inventory/accounts/types'
-import type { FormValues } from '@/inventory/form'
+import type { FormValues, PreparedPicture } from '@/inventory/form'
 
 export type CreateAccount = (body: AccountWriteBody, key: string) => Promise<GameAccount>
 
@@ -49,34 +49,64 @@ export interface EntryOutcome {
   saved: PendingAccount[]
   /** Those whose creation failed; they stay for another try. */
   failed: PendingAccount[]
+  /** Pictures of created accounts that could not be uploaded. */
+  failedPictures: number
+}
+
+/** A picture chosen before the account existed, sent once it is created. */
+export interface PendingPicture extends PreparedPicture {
+  purpose: string
+}
+
+export interface PictureUpload {
+  /** The pictures chosen for the pending account. */
+  pictures: (account: PendingAccount) => readonly PendingPicture[]
+  send: (accountId: string, picture: PendingPicture) => Promise<unknown>
 }
 
 /**
  * Saves the pending accounts in tab order: every form must be valid first, then each
- * account is created in turn. A failed creation does not stop the later ones.
+ * account is created in turn and its chosen pictures are sent one by one. A failed
+ * creation does not stop the later ones; a failed picture is counted, the account stays.
  */
 export async function savePendingAccounts(
   pending: readonly PendingAccount[],
   collect: (account: PendingAccount) => AccountWriteBody | undefined,
+  upload?: PictureUpload,
 ): Promise<EntryOutcome> {
   const bodies: AccountWriteBody[] = []
   for (const account of pending) {
     const body = collect(account)
-    if (!body) return { invalid: account, created: [], saved: [], failed: [] }
+    if (!body) return { invalid: account, created: [], saved: [], failed: [], failedPictures: 0 }
     bodies.push(body)
   }
-  const outcome: EntryOutcome = { created: [], saved: [], failed: [] }
+  const outcome: EntryOutcome = { created: [], saved: [], failed: [], failedPictures: 0 }
   for (const [index, account] of pending.entries()) {
+    let created: GameAccount
     try {
-      const created = await account.create(bodies[index]!)
-      outcome.created.push(created.id)
-      outcome.saved.push(account)
+      created = await account.create(bodies[index]!)
     } catch {
       // The request layer showed the failure; the account stays open.
       outcome.failed.push(account)
+      continue
+    }
+    outcome.created.push(created.id)
+    outcome.saved.push(account)
+    for (const picture of upload?.pictures(account) ?? []) {
+      try {
+        await upload!.send(created.id, picture)
+      } catch {
+        outcome.failedPictures += 1
+      }
     }
   }
   return outcome
+}
+
+/** The warning after a save whose accounts were created with some pictures missing. */
+export function failedPicturesText(outcome: EntryOutcome): string | undefined {
+  if (outcome.failedPictures === 0) return undefined
+  return `账号已保存，${outcome.failedPictures} 张图片上传失败，可在账号详情补传`
 }
 
 /** The warning after a save that left some pending accounts, when any were saved. */
