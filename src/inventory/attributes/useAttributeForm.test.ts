@@ -82,4 +82,31 @@ describe('useAttributeForm', () => {
     expect(fetch).toHaveBeenCalledTimes(1)
     scope.stop()
   })
+
+  it('draws a design read before at once and keeps it while the fresh one is the same', async () => {
+    signIn(['account.create'])
+    const fresh = deferred<AttributeFormSet>()
+    const fetch = vi.spyOn(api, 'fetchAttributeForm').mockResolvedValueOnce(setOf('v1'))
+    const first = effectScope()
+    const before = first.run(() => useAttributeForm('g1'))!
+    await vi.waitFor(() => expect(before.data.value?.groups[0]!.name).toBe('v1'))
+    const shown = before.data.value
+    first.stop()
+
+    fetch.mockImplementation(() => fresh.promise)
+    const scope = effectScope()
+    const loader = scope.run(() => useAttributeForm('g1'))!
+    expect(loader.data.value).toBe(shown)
+    expect(loader.loading.value).toBe(false)
+    fresh.resolve(setOf('v1'))
+    await vi.waitFor(() => expect(fetch).toHaveBeenCalledTimes(2))
+    await Promise.resolve()
+    expect(loader.data.value).toBe(shown)
+
+    // A changed design replaces the one shown.
+    fetch.mockResolvedValueOnce(setOf('v2'))
+    await loader.load()
+    expect(loader.data.value?.groups[0]!.name).toBe('v2')
+    scope.stop()
+  })
 })

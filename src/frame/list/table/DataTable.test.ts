@@ -87,6 +87,43 @@ describe('table loader', () => {
     },
   )
 
+  it('keeps the rows on show through a quiet reload, and after one that fails', async () => {
+    const calls: ReturnType<typeof deferred<PageAnswer<Item>>>[] = []
+    const api = vi.fn(() => {
+      const call = deferred<PageAnswer<Item>>()
+      calls.push(call)
+      return call.promise
+    })
+    const wrapper = mount(DataTable<Item>, {
+      props: { columns, rowKey, api, paginationMode: 'server' },
+    })
+    const table = wrapper.vm as unknown as { reload: (how?: { quiet?: boolean }) => Promise<void> }
+    await flushPromises()
+    calls[0]!.resolve({ items: [{ id: 'a', name: '甲' }], total: 1 })
+    await flushPromises()
+
+    void table.reload({ quiet: true })
+    await flushPromises()
+    expect(bodyTexts(wrapper)).toEqual(['甲|—'])
+    expect(wrapper.emitted('update:loading')?.at(-1)).toEqual([false])
+    calls[1]!.reject(new Error('lost'))
+    await flushPromises()
+    expect(bodyTexts(wrapper)).toEqual(['甲|—'])
+    expect(showErrorToast).toHaveBeenCalledTimes(1)
+
+    void table.reload({ quiet: true })
+    await flushPromises()
+    calls[2]!.resolve({
+      items: [
+        { id: 'b', name: '乙' },
+        { id: 'a', name: '甲' },
+      ],
+      total: 2,
+    })
+    await flushPromises()
+    expect(bodyTexts(wrapper)).toEqual(['乙|—', '甲|—'])
+  })
+
   it('moves a page beyond the end back to the last page with one more request', async () => {
     const api = vi.fn(async (query: Record<string, unknown>) => ({
       items: items(query.page === 1 ? 12 : 0),

@@ -70,7 +70,12 @@ export function useTableLoader<Row>(options: TableLoaderOptions<Row>) {
     ownsLoading = false
   }
 
-  async function reload(): Promise<void> {
+  /**
+   * Loads the rows again. A quiet reload (a change made elsewhere, such as a new account)
+   * keeps the rows on show until the answer replaces them, without the loading state, and
+   * keeps them when it fails.
+   */
+  async function reload(how: { quiet?: boolean } = {}): Promise<void> {
     const api = options.api()
     if (!api || disposed || !active) {
       clearOwnLoading()
@@ -79,9 +84,12 @@ export function useTableLoader<Row>(options: TableLoaderOptions<Row>) {
     const current = ++generation
     const server = options.mode() === 'server'
     const { pageIndex, pageSize } = pageInForce.value
-    ownsLoading = true
-    options.loading.value = true
-    options.error.value = null
+    const quiet = how.quiet === true && !options.error.value
+    if (!quiet) {
+      ownsLoading = true
+      options.loading.value = true
+      options.error.value = null
+    }
     try {
       const query = server
         ? { ...options.params(), page: pageIndex + 1, pageSize }
@@ -104,6 +112,10 @@ export function useTableLoader<Row>(options: TableLoaderOptions<Row>) {
       options.onLoaded?.(answer)
     } catch (failure) {
       if (current !== generation || disposed) return
+      if (quiet) {
+        showErrorToast(failure)
+        return
+      }
       rows.value = []
       total.value = 0
       options.error.value = failure ?? new Error('load failed')

@@ -1,0 +1,168 @@
+// Prints how fast a dealer enters accounts, in Chromium against the real service with the demo
+// data and the production build (median of ROUNDS, default 20):
+// - open: from Alt+N on the inventory to the entry's login field being focusable (target
+//   ≤ 150 ms);
+// - save: from the click on "保存入库" to the new account's row drawn in the inventory behind
+//   the dialog (target ≤ 300 ms);
+// - reference, measured in the same page: the inventory's own reload alone (the event a save
+//   raises, to the list answer's rows drawn).
+import { chromium } from '@playwright/test'
+import { spawn } from 'node:child_process'
+import { mkdtempSync, rmSync } from 'node:fs'
+import { createServer } from 'node:net'
+import { tmpdir } from 'node:os'
+import { join, resolve } from 'node:path'
+
+const repo = resolve(import.meta.dirname, '..')
+const rounds = Number(process.env.ROUNDS ?? 20)
+const password = 'Bench-pass-2026'
+
+const port = await new Promise((done) => {
+  const server = createServer()
+  server.listen(0, '127.0.0.1', () => {
+    const { port } = server.address()
+    server.close(() => done(port))
+  })
+})
+const dataDir = mkdtempSync(join(tmpdir(), 'entry-bench-'))
+const service = spawn(
+  process.env.SERVICE ?? join(repo, 'build/bin/zo-zoradovu-service'),
+  ['--listen', `127.0.0.1:${port}`, '--data', dataDir, '--web', join(repo, 'dist'), '--demo'],
+  { env: { ...process.env, LX_DEMO_PASSWORD: password }, stdio: 'ignore' },
+)
+const origin = `http://127.0.0.1:${port}`
+for (let tries = 0; ; tries++) {
+  try {
+    if ((await fetch(`${origin}/api/v1/auth/status`)).ok) break
+  } catch {
+    if (tries > 100) throw new Error('service did not start')
+  }
+  await new Promise((done) => setTimeout(done, 100))
+}
+
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)]
+const ms = (value) => `${value.toFixed(1)} ms`
+
+const browser = await chromium.launch({
+  executablePath: '/usr/bin/chromium',
+  args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-background-networking'],
+})
+try {
+  const page = await browser.newPage({ viewport: { width: 1600, height: 1000 } })
+  page.on('pageerror', (error) => console.error('page error', error))
+  // The arrival of every list answer, its body read, for the reference.
+  await page.addInitScript(() => {
+    const original = window.fetch.bind(window)
+    window.__listAnswers = 0
+    window.fetch = async (input, init) => {
+      const response = await original(input, init)
+      const url = typeof input === 'string' ? input : input.url
+      if (!/\/api\/v1\/game-accounts\?/.test(url)) return response
+      const body = await response.text()
+      window.__listAnswers += 1
+      return new Response(body, { status: response.status, headers: response.headers })
+    }
+  })
+  await page.goto(`${origin}/login`)
+  await page.getByRole('combobox', { name: '登录账号' }).fill('demo')
+  await page.keyboard.press('Escape')
+  await page.getByLabel('密码', { exact: true }).click()
+  await page.getByLabel('密码', { exact: true }).fill(password)
+  await page.getByRole('button', { name: '登录', exact: true }).click()
+  await page.waitForURL(/\/accounts$/)
+  const table = page.getByRole('table', { name: '账号数据' })
+  await table.getByRole('row').nth(5).waitFor()
+  const dialog = page.getByRole('dialog', { name: '录入账号' })
+  const login = dialog.getByPlaceholder('请输入游戏账号')
+
+  // Every time is taken in the page: a watcher started just before the key or the click
+  // notes the first frame in which its condition holds.
+  const watch = (condition, argument) =>
+    page.evaluate(
+      ([source, value]) => {
+        const holds = new Function('value', `return (${source})(value)`)
+        window.__watched = new Promise((done) => {
+          const start = performance.now()
+          const tick = () =>
+            holds(value) ? done(performance.now() - start) : requestAnimationFrame(tick)
+          requestAnimationFrame(tick)
+        })
+      },
+      [condition.toString(), argument],
+    )
+  const watched = () => page.evaluate(() => window.__watched)
+
+  // Open: to the frame where the login field is shown, enabled and focused.
+  const loginFocused = () => {
+    const field = document.querySelector('input[placeholder="请输入游戏账号"]')
+    return !!field && !field.disabled && !!field.offsetParent && document.activeElement === field
+  }
+  const opens = []
+  for (let round = 0; round <= rounds; round++) {
+    await watch(loginFocused)
+    await page.keyboard.press('Alt+N')
+    const elapsed = await watched()
+    if (round > 0) opens.push(elapsed)
+    await page.keyboard.press('Escape')
+    await dialog.waitFor({ state: 'hidden' })
+  }
+
+  // Save: one account per round; continuous entry keeps the dialog open on the same game.
+  const choose = async (label, option) => {
+    await dialog.getByRole('combobox', { name: label, exact: true }).click()
+    await page.getByRole('option', { name: option, exact: true }).click()
+  }
+  await page.keyboard.press('Alt+N')
+  await login.waitFor()
+  await choose('游戏', '三角洲行动')
+  await choose('账号类型', '安卓QQ')
+  const saves = []
+  for (let round = 0; round <= rounds; round++) {
+    const name = `bench-entry-${Date.now()}-${round}`
+    await login.fill(name)
+    await dialog.getByPlaceholder('请输入游戏密码').fill('secret-pass')
+    await choose('实名状态', '可二次')
+    await watch((text) => {
+      for (const row of document.querySelectorAll('table[aria-label="账号数据"] tr')) {
+        if (row.textContent.includes(text)) return true
+      }
+      return false
+    }, name)
+    await dialog.getByRole('button', { name: '保存入库', exact: true }).click()
+    const elapsed = await watched()
+    if (round > 0) saves.push(elapsed)
+    await login.waitFor()
+  }
+  await dialog.getByRole('button', { name: '取消', exact: true }).click()
+  await dialog.waitFor({ state: 'hidden' })
+
+  // Reference: the reload a save raises, alone, to the frame after its answer.
+  const reloads = []
+  for (let round = 0; round <= rounds; round++) {
+    const elapsed = await page.evaluate(
+      () =>
+        new Promise((done) => {
+          const before = window.__listAnswers
+          const start = performance.now()
+          window.dispatchEvent(new CustomEvent('account-created', { detail: { id: 'bench' } }))
+          const wait = () => {
+            if (window.__listAnswers === before) return requestAnimationFrame(wait)
+            requestAnimationFrame(() =>
+              requestAnimationFrame(() => done(performance.now() - start)),
+            )
+          }
+          wait()
+        }),
+    )
+    if (round > 0) reloads.push(elapsed)
+  }
+
+  console.log(`entry open (Alt+N → login field focused), median of ${rounds}: ${ms(median(opens))}`)
+  console.log(`save one account (click → row drawn), median of ${rounds}:  ${ms(median(saves))}`)
+  console.log(`reference: inventory reload alone, median of ${rounds}:    ${ms(median(reloads))}`)
+  console.log('targets: open ≤ 150 ms, save ≤ 300 ms')
+} finally {
+  await browser.close()
+  service.kill()
+  rmSync(dataDir, { recursive: true, force: true })
+}
