@@ -7,7 +7,7 @@ const file = (name: string) => new File([name], name, { type: 'image/png' })
 
 /** A queue whose sends wait until the test settles them, one by one. */
 function harness(prepareFails: Record<string, string> = {}) {
-  const sends: { picture: PhonePicture; settle: (error?: unknown) => void }[] = []
+  const sends: { picture: PhonePicture; settle: (error?: Error) => void }[] = []
   let inFlight = 0
   let mostInFlight = 0
   const release = vi.fn()
@@ -36,7 +36,7 @@ function harness(prepareFails: Record<string, string> = {}) {
   const flush = () => new Promise((resolve) => setTimeout(resolve, 0))
   let settled = 0
   /** Settles the sends one after another as they arrive. */
-  async function settleNext(error?: unknown) {
+  async function settleNext(error?: Error) {
     await flush()
     const next = sends.find((_send, index) => index === settled)
     if (!next) throw new Error('no send waiting')
@@ -72,7 +72,7 @@ describe('phone picture queue', () => {
     const h = harness({ b: '图片无法读取' })
     const drained = h.queue.add([file('a'), file('b'), file('c'), file('d')], 'game')
     await h.settleNext(new ApiError(429, 'TOO_MANY_REQUESTS', '上传太频繁，请稍后再试'))
-    await h.settleNext('not an error')
+    await h.settleNext(new Error(''))
     await h.settleNext()
     await drained
     expect(h.view()).toEqual([
