@@ -1,5 +1,5 @@
 import { defineAsyncComponent, type Component } from 'vue'
-import { defineFeature, placeholderScreen } from '@/frame/features/defineFeature'
+import { defineFeature } from '@/frame/features/defineFeature'
 
 export default defineFeature({
   // prettier-ignore
@@ -23,7 +23,7 @@ export default defineFeature({
     {
       path: '/m/upload/:token',
       name: 'phone-upload',
-      component: placeholderScreen,
+      component: () => import('@/inventory/phoneUpload/PhoneUploadView.vue'),
       meta: { public: true },
     },
   ],
