@@ -1,4 +1,4 @@
-import type { PreparedPicture } from '@/inventory/form/picture'
+import { pictureAddress, type PreparedPicture } from '@/inventory/form/picture'
 
 /** How a slot draws its tiles: wide product pictures, tall phone screenshots, or free ones. */
 export type SlotShape = 'wide' | 'tall' | 'custom'
@@ -141,3 +141,7 @@ export function groupByPurpose<T extends { purpose: string }>(
   }
   return groups
 }
+
+/** The data address of a loaded picture; empty while it loads. */
+export const imageAddress = (image: ScreenshotImage) =>
+  image.picture ? pictureAddress(image.picture) : ''
