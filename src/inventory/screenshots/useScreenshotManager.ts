@@ -19,10 +19,10 @@ import {
 
 /** What the slots do with pictures: on the service for an account, or on a local list. */
 export interface ScreenshotOperations {
-  add(purpose: string, pictures: PreparedPicture[]): Promise<void>
-  replace(image: ScreenshotImage, picture: PreparedPicture): Promise<void>
-  remove(image: ScreenshotImage): Promise<void>
-  move(image: ScreenshotImage): Promise<void>
+  add(purpose: string, pictures: PreparedPicture[]): Promise<void> | void
+  replace(image: ScreenshotImage, picture: PreparedPicture): Promise<void> | void
+  remove(image: ScreenshotImage): Promise<void> | void
+  move(image: ScreenshotImage): Promise<void> | void
 }
 
 export interface ScreenshotManager extends ScreenshotOperations {
@@ -115,7 +115,7 @@ export function useScreenshotManager(options: ScreenshotManagerOptions): Screens
           order.map((item) => (item === image.id ? id : item)),
         )
       }),
-    remove: async (image) => {
+    remove: (image) => {
       const accountId = options.accountId()
       confirmDelete({
         title: '删除截图',
@@ -183,16 +183,16 @@ export function useLocalScreenshots(): LocalScreenshots {
     pendingImages: computed(() =>
       list.value.map(({ data, mimeType, purpose }) => ({ data, mimeType, purpose })),
     ),
-    add: async (purpose, pictures) => add(purpose, pictures),
-    replace: async (image, picture) => {
+    add,
+    replace: (image, picture) => {
       list.value = list.value.map((item) =>
         item.id === image.id ? local(item.purpose, picture) : item,
       )
     },
-    remove: async (image) => {
+    remove: (image) => {
       list.value = list.value.filter((item) => item.id !== image.id)
     },
-    move: async (image) => {
+    move: (image) => {
       const purposes = new Map(list.value.map((item) => [item.id, item.purpose]))
       const order = moveForward(
         list.value.map((item) => item.id),
