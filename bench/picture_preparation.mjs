@@ -38,8 +38,13 @@ const browser = await chromium.launch({
 try {
   const page = await browser.newPage()
   await page.goto(`http://127.0.0.1:${port}/bench/picture/index.html`)
-  await page.waitForFunction(() => typeof window.runBench === 'function', null, { timeout: 60_000 })
-  const { inputBytes, worker, results } = await page.evaluate((n) => window.runBench(n), rounds)
+  await page.waitForFunction(() => typeof window.runPictureBench === 'function', null, {
+    timeout: 60_000,
+  })
+  const { inputBytes, worker, results } = await page.evaluate(
+    (n) => window.runPictureBench(n),
+    rounds,
+  )
   const of = (key) => results.map((round) => round[key])
   console.log(
     `Picture preparation in Chromium: 4000 × 3000 JPEG of ${mib(inputBytes)}, ${rounds} runs, ${worker ? 'worker' : 'page canvas'} path`,

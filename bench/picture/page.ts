@@ -77,7 +77,7 @@ async function onPage(file: File) {
   }
 }
 
-async function runBench(rounds: number) {
+async function runPictureBench(rounds: number) {
   const file = await makeJpeg()
   const results: Round[] = []
   for (let i = 0; i < rounds; i++) {
@@ -103,7 +103,7 @@ async function runBench(rounds: number) {
 
 declare global {
   interface Window {
-    runBench: typeof runBench
+    runPictureBench: typeof runPictureBench
   }
 }
-window.runBench = runBench
+window.runPictureBench = runPictureBench
