@@ -135,15 +135,6 @@ export function fetchDataSources(
   return http.get(accountPath(id, '/data-sources'), options)
 }
 
-/** One picture of an account, as base64 data. */
-export function fetchScreenshot(
-  id: string,
-  screenshotId: string,
-  options: RequestOptions = {},
-): Promise<{ data: string; mimeType: string }> {
-  return http.get(accountPath(id, `/screenshots/${encodeURIComponent(screenshotId)}`), options)
-}
-
 /** Whether the game already holds a live account with this login, and earlier ones. */
 export function checkIntake(
   gameId: string,

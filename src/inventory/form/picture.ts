@@ -34,42 +34,111 @@ function readDataUrl(blob: Blob): Promise<string> {
 
 const base64Of = (dataUrl: string) => dataUrl.slice(dataUrl.indexOf(',') + 1)
 
-function encodeJpeg(canvas: HTMLCanvasElement, quality: number): Promise<Blob> {
-  return new Promise((resolve, reject) =>
-    canvas.toBlob(
-      (blob) => (blob ? resolve(blob) : reject(new Error(PICTURE_CONVERSION_FAILED))),
-      'image/jpeg',
-      quality,
-    ),
-  )
-}
+/** Encodes the decoded picture, painted on white at a size, as JPEG at a quality. */
+export type JpegEncoder = (
+  size: { width: number; height: number },
+  quality: number,
+) => Promise<Blob>
 
-async function reencode(file: File): Promise<Blob> {
-  let bitmap: ImageBitmap
-  try {
-    bitmap = await createImageBitmap(file)
-  } catch {
-    throw new Error(PICTURE_UNREADABLE)
-  }
-  const size = scaledSize(bitmap.width, bitmap.height)
-  const canvas = document.createElement('canvas')
-  canvas.width = size.width
-  canvas.height = size.height
-  const context = canvas.getContext('2d')
-  if (!context) throw new Error(PICTURE_CONVERSION_FAILED)
-  context.fillStyle = '#ffffff'
-  context.fillRect(0, 0, size.width, size.height)
-  context.drawImage(bitmap, 0, 0, size.width, size.height)
-  bitmap.close()
+/**
+ * Re-encodes a decoded picture within the limits: scaled to the longest edge, JPEG at
+ * quality 0.88, then 0.7 when that is still too large; too large even then fails.
+ */
+export async function fitPicture(
+  width: number,
+  height: number,
+  encode: JpegEncoder,
+): Promise<Blob> {
+  const size = scaledSize(width, height)
   let blob: Blob
   try {
-    blob = await encodeJpeg(canvas, 0.88)
-    if (blob.size > MAX_PICTURE_BYTES) blob = await encodeJpeg(canvas, 0.7)
+    blob = await encode(size, 0.88)
+    if (blob.size > MAX_PICTURE_BYTES) blob = await encode(size, 0.7)
   } catch {
     throw new Error(PICTURE_CONVERSION_FAILED)
   }
   if (blob.size > MAX_PICTURE_BYTES) throw new Error(PICTURE_TOO_LARGE)
   return blob
+}
+
+async function decode(file: Blob): Promise<ImageBitmap> {
+  try {
+    return await createImageBitmap(file)
+  } catch {
+    throw new Error(PICTURE_UNREADABLE)
+  }
+}
+
+/** The canvas path on the page itself, where no worker can draw. */
+async function reencodeHere(file: Blob): Promise<Blob> {
+  const bitmap = await decode(file)
+  try {
+    const canvas = document.createElement('canvas')
+    let painted = false
+    return await fitPicture(bitmap.width, bitmap.height, ({ width, height }, quality) => {
+      if (!painted) {
+        canvas.width = width
+        canvas.height = height
+        const context = canvas.getContext('2d')
+        if (!context) return Promise.reject(new Error(PICTURE_CONVERSION_FAILED))
+        context.fillStyle = '#ffffff'
+        context.fillRect(0, 0, width, height)
+        context.drawImage(bitmap, 0, 0, width, height)
+        painted = true
+      }
+      return new Promise((resolve, reject) =>
+        canvas.toBlob(
+          (blob) => (blob ? resolve(blob) : reject(new Error(PICTURE_CONVERSION_FAILED))),
+          'image/jpeg',
+          quality,
+        ),
+      )
+    })
+  } finally {
+    bitmap.close()
+  }
+}
+
+/** The answer of the picture worker: the encoded picture, or the message of its failure. */
+export type PictureWorkerAnswer = { blob: Blob } | { error: string }
+
+const workerAvailable = () =>
+  typeof Worker !== 'undefined' && typeof OffscreenCanvas !== 'undefined'
+
+/**
+ * Re-encodes in a worker so that large pictures do not hold up the page. Null when the
+ * worker could not run at all (then the page does the work).
+ */
+function reencodeInWorker(file: Blob): Promise<Blob | null> {
+  return new Promise((resolve, reject) => {
+    let worker: Worker
+    try {
+      worker = new Worker(new URL('./pictureWorker.ts', import.meta.url), { type: 'module' })
+    } catch {
+      resolve(null)
+      return
+    }
+    worker.onmessage = (event: MessageEvent<PictureWorkerAnswer>) => {
+      worker.terminate()
+      const answer = event.data
+      if ('blob' in answer) resolve(answer.blob)
+      else reject(new Error(answer.error))
+    }
+    worker.onerror = (event) => {
+      event.preventDefault()
+      worker.terminate()
+      resolve(null)
+    }
+    worker.postMessage(file)
+  })
+}
+
+async function reencode(file: File): Promise<Blob> {
+  if (workerAvailable()) {
+    const blob = await reencodeInWorker(file)
+    if (blob) return blob
+  }
+  return reencodeHere(file)
 }
 
 /**
