@@ -1,3 +1,4 @@
+import { join } from 'node:path'
 import { expect, test, type Locator, type Page } from '@playwright/test'
 import { demoPassword, demoServiceForFile } from './support/demo'
 import { signIn } from './support/signIn'
@@ -19,6 +20,15 @@ async function openInventory(page: Page): Promise<void> {
 }
 
 const table = (page: Page) => page.getByRole('table', { name: '账号数据' })
+const picturePath = join(import.meta.dirname, 'fixtures/phone-picture.png')
+
+/** The detail dialog of the first row, on its "截图与凭证" tab. */
+async function openPictures(page: Page): Promise<Locator> {
+  await table(page).getByRole('row').nth(1).dblclick()
+  const dialog = page.getByRole('dialog').filter({ has: page.getByLabel('账号数字') })
+  await dialog.getByRole('tab', { name: '截图与凭证' }).click()
+  return dialog
+}
 
 test('enters three accounts with Alt+N and finds them in the inventory', async ({ page }) => {
   await openInventory(page)
@@ -95,4 +105,61 @@ test('edits an account in the detail dialog', async ({ page }) => {
 
   await page.keyboard.press('Escape')
   await expect(page).not.toHaveURL(/accountId=/)
+})
+
+test('adds screenshots by file and moves one forward in the detail dialog', async ({ page }) => {
+  await openInventory(page)
+  const dialog = await openPictures(page)
+  const details = dialog.getByRole('region', { name: '详情图', exact: true })
+  const chooser = page.waitForEvent('filechooser')
+  await details.getByRole('button', { name: '上传详情图' }).click()
+  await (await chooser).setFiles([picturePath, picturePath])
+  await expect(details.getByText('2 张')).toBeVisible()
+  await expect(details.getByRole('img')).toHaveCount(2)
+
+  const order = page.waitForRequest(
+    (request) => request.method() === 'POST' && request.url().endsWith('/screenshots/order'),
+  )
+  await details.getByRole('button', { name: '前移图片' }).click()
+  const ids = (JSON.parse((await order).postData() ?? '{}') as { ids: string[] }).ids
+  expect(ids).toHaveLength(2)
+  // The first picture cannot move forward; the second one can.
+  await expect(details.getByRole('button', { name: '前移图片' })).toHaveCount(1)
+})
+
+test('a picture taken on the phone page from the dialog link appears in the desktop dialog', async ({
+  page,
+  browser,
+}) => {
+  await page.context().grantPermissions(['clipboard-read', 'clipboard-write'])
+  await openInventory(page)
+  const dialog = await openPictures(page)
+  await dialog.getByRole('button', { name: '手机扫码上传' }).first().click()
+  const phoneDialog = page.getByRole('dialog', { name: '手机扫码上传' })
+  await expect(phoneDialog.getByRole('img', { name: '手机上传二维码' })).toBeVisible()
+  await phoneDialog.getByRole('button', { name: '复制链接发到手机' }).click()
+  const link = await page.evaluate(() => navigator.clipboard.readText())
+  expect(link).toMatch(/\/m\/upload\/[^/]+$/)
+
+  const phone = await browser.newContext({
+    viewport: { width: 390, height: 844 },
+    isMobile: true,
+    hasTouch: true,
+  })
+  try {
+    const phonePage = await phone.newPage()
+    await phonePage.goto(link)
+    const chooser = phonePage.waitForEvent('filechooser')
+    await phonePage.getByRole('button', { name: '从相册选择' }).click()
+    await (await chooser).setFiles(picturePath)
+    await expect(phonePage.getByText('已传 1 / 1 张')).toBeVisible()
+  } finally {
+    await phone.close()
+  }
+
+  await expect(page.getByText('已收到手机上传的 1 张图片')).toBeVisible()
+  await expect(phoneDialog.getByText('已收到 1 张，传完关闭即可')).toBeVisible()
+  await phoneDialog.getByRole('button', { name: '关闭' }).click()
+  const custom = dialog.getByRole('region', { name: '自定义截图', exact: true })
+  await expect(custom.getByRole('img')).toHaveCount(1)
 })

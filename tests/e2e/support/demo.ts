@@ -8,7 +8,12 @@ export const demoPassword = 'Demo-pass-2026'
 export function startDemoService(): Promise<TestService> {
   return TestService.start({
     args: ['--demo'],
-    env: { LX_DEMO_PASSWORD: demoPassword, LX_ADMIN_PASSWORD: 'Admin-pass-2026' },
+    // The phones of the tests run on this machine: the upload link names the loopback host.
+    env: {
+      LX_DEMO_PASSWORD: demoPassword,
+      LX_ADMIN_PASSWORD: 'Admin-pass-2026',
+      LX_PHONE_UPLOAD_HOSTS: 'http://127.0.0.1',
+    },
   })
 }
 
