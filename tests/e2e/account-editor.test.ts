@@ -52,6 +52,18 @@ test('enters three accounts with Alt+N and finds them in the inventory', async (
     await panel().getByPlaceholder('请输入游戏账号').fill(login)
     await panel().getByPlaceholder('请输入游戏密码').fill('secret-pass')
     await choose(panel(), '实名状态', '可二次')
+    if (index === 0) {
+      // The first account gets a cover picture, sent once the account is created.
+      await panel().getByRole('tab', { name: '截图与凭证' }).click()
+      await expect(panel().getByText('随账号一起保存', { exact: false })).toBeVisible()
+      const chooser = page.waitForEvent('filechooser')
+      await panel().getByRole('button', { name: '上传首图' }).click()
+      await (await chooser).setFiles(picturePath)
+      await expect(
+        panel().getByRole('region', { name: '首图', exact: true }).getByRole('img'),
+      ).toHaveCount(1)
+      await panel().getByRole('tab', { name: '账号资料' }).click()
+    }
   }
   await expect(dialog.getByRole('button', { name: '全部保存入库（3）' })).toBeVisible()
 
@@ -72,6 +84,12 @@ test('enters three accounts with Alt+N and finds them in the inventory', async (
   await expect(dialog).toBeHidden()
 
   for (const login of logins) await expect(table(page).getByText(login)).toBeVisible()
+  await table(page).getByRole('row').filter({ hasText: logins[0] }).dblclick()
+  const detail = page.getByRole('dialog').filter({ has: page.getByLabel('账号数字') })
+  await detail.getByRole('tab', { name: '截图与凭证' }).click()
+  await expect(
+    detail.getByRole('region', { name: '首图', exact: true }).getByRole('img'),
+  ).toHaveCount(1)
 })
 
 test('edits an account in the detail dialog', async ({ page }) => {
