@@ -6,47 +6,16 @@
 //   the dialog (target ≤ 300 ms);
 // - reference, measured in the same page: the inventory's own reload alone (the event a save
 //   raises, to the list answer's rows drawn).
-import { chromium } from '@playwright/test'
-import { spawn } from 'node:child_process'
-import { mkdtempSync, rmSync } from 'node:fs'
-import { createServer } from 'node:net'
-import { tmpdir } from 'node:os'
-import { join, resolve } from 'node:path'
+import { launchChromium, median, signInDemo, startDemoService } from './browser_lib.mjs'
 
-const repo = resolve(import.meta.dirname, '..')
 const rounds = Number(process.env.ROUNDS ?? 20)
 const password = 'Bench-pass-2026'
 
-const port = await new Promise((done) => {
-  const server = createServer()
-  server.listen(0, '127.0.0.1', () => {
-    const { port } = server.address()
-    server.close(() => done(port))
-  })
-})
-const dataDir = mkdtempSync(join(tmpdir(), 'entry-bench-'))
-const service = spawn(
-  process.env.SERVICE ?? join(repo, 'build/bin/zo-zoradovu-service'),
-  ['--listen', `127.0.0.1:${port}`, '--data', dataDir, '--web', join(repo, 'dist'), '--demo'],
-  { env: { ...process.env, LX_DEMO_PASSWORD: password }, stdio: 'ignore' },
-)
-const origin = `http://127.0.0.1:${port}`
-for (let tries = 0; ; tries++) {
-  try {
-    if ((await fetch(`${origin}/api/v1/auth/status`)).ok) break
-  } catch {
-    if (tries > 100) throw new Error('service did not start')
-  }
-  await new Promise((done) => setTimeout(done, 100))
-}
+const service = await startDemoService(password)
 
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)]
 const ms = (value) => `${value.toFixed(1)} ms`
 
-const browser = await chromium.launch({
-  executablePath: '/usr/bin/chromium',
-  args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-background-networking'],
-})
+const browser = await launchChromium()
 try {
   const page = await browser.newPage({ viewport: { width: 1600, height: 1000 } })
   page.on('pageerror', (error) => console.error('page error', error))
@@ -63,13 +32,7 @@ try {
       return new Response(body, { status: response.status, headers: response.headers })
     }
   })
-  await page.goto(`${origin}/login`)
-  await page.getByRole('combobox', { name: '登录账号' }).fill('demo')
-  await page.keyboard.press('Escape')
-  await page.getByLabel('密码', { exact: true }).click()
-  await page.getByLabel('密码', { exact: true }).fill(password)
-  await page.getByRole('button', { name: '登录', exact: true }).click()
-  await page.waitForURL(/\/accounts$/)
+  await signInDemo(page, service.origin, password)
   const table = page.getByRole('table', { name: '账号数据' })
   await table.getByRole('row').nth(5).waitFor()
   const dialog = page.getByRole('dialog', { name: '录入账号' })
@@ -163,6 +126,5 @@ try {
   console.log('targets: open ≤ 150 ms, save ≤ 300 ms')
 } finally {
   await browser.close()
-  service.kill()
-  rmSync(dataDir, { recursive: true, force: true })
+  service.stop()
 }

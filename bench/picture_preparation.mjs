@@ -2,42 +2,18 @@
 // scale to 2560 px, JPEG encode, base64), with the output size, next to decoding the
 // same file only, and the longest pause of the page meanwhile (worker path, and the
 // page's own canvas for comparison). Medians of ROUNDS (5) runs on the production build.
-import { chromium } from '@playwright/test'
-import { mkdtempSync, rmSync } from 'node:fs'
-import { tmpdir } from 'node:os'
-import { join, resolve } from 'node:path'
-import { build, preview } from 'vite'
+import { launchChromium, median, servePage } from './browser_lib.mjs'
 
-const repo = resolve(import.meta.dirname, '..')
 const rounds = Number(process.env.ROUNDS ?? 5)
 
-const outDir = mkdtempSync(join(tmpdir(), 'picture-bench-'))
-const config = { root: repo, configFile: resolve(repo, 'vite.config.ts'), logLevel: 'error' }
-await build({
-  ...config,
-  build: {
-    outDir,
-    emptyOutDir: true,
-    rollupOptions: { input: resolve(repo, 'bench/picture/index.html') },
-  },
-})
-const server = await preview({
-  ...config,
-  build: { outDir },
-  preview: { port: 0, host: '127.0.0.1', strictPort: false },
-})
-const { port } = server.httpServer.address()
+const server = await servePage('bench/picture/index.html')
 
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)]
 const mib = (bytes) => `${(bytes / 1048576).toFixed(2)} MiB`
 
-const browser = await chromium.launch({
-  executablePath: '/usr/bin/chromium',
-  args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-background-networking'],
-})
+const browser = await launchChromium()
 try {
   const page = await browser.newPage()
-  await page.goto(`http://127.0.0.1:${port}/bench/picture/index.html`)
+  await page.goto(`${server.origin}/bench/picture/index.html`)
   await page.waitForFunction(() => typeof window.runPictureBench === 'function', null, {
     timeout: 60_000,
   })
@@ -60,5 +36,4 @@ try {
 } finally {
   await browser.close()
   await server.close()
-  rmSync(outDir, { recursive: true, force: true })
 }
