@@ -6,7 +6,13 @@
 //   the dialog (target ≤ 300 ms);
 // - reference, measured in the same page: the inventory's own reload alone (the event a save
 //   raises, to the list answer's rows drawn).
-import { launchChromium, median, signInDemo, startDemoService } from './browser_lib.mjs'
+import {
+  inventoryPage,
+  launchChromium,
+  median,
+  signInDemo,
+  startDemoService,
+} from './browser_lib.mjs'
 
 const rounds = Number(process.env.ROUNDS ?? 20)
 const password = 'Bench-pass-2026'
@@ -17,21 +23,7 @@ const ms = (value) => `${value.toFixed(1)} ms`
 
 const browser = await launchChromium()
 try {
-  const page = await browser.newPage({ viewport: { width: 1600, height: 1000 } })
-  page.on('pageerror', (error) => console.error('page error', error))
-  // The arrival of every list answer, its body read, for the reference.
-  await page.addInitScript(() => {
-    const original = window.fetch.bind(window)
-    window.__listAnswers = 0
-    window.fetch = async (input, init) => {
-      const response = await original(input, init)
-      const url = typeof input === 'string' ? input : input.url
-      if (!/\/api\/v1\/game-accounts\?/.test(url)) return response
-      const body = await response.text()
-      window.__listAnswers += 1
-      return new Response(body, { status: response.status, headers: response.headers })
-    }
-  })
+  const page = await inventoryPage(browser)
   await signInDemo(page, service.origin, password)
   const table = page.getByRole('table', { name: '账号数据' })
   await table.getByRole('row').nth(5).waitFor()
@@ -105,11 +97,11 @@ try {
     const elapsed = await page.evaluate(
       () =>
         new Promise((done) => {
-          const before = window.__listAnswers
+          const before = window.__listAnswers.length
           const start = performance.now()
           window.dispatchEvent(new CustomEvent('account-created', { detail: { id: 'bench' } }))
           const wait = () => {
-            if (window.__listAnswers === before) return requestAnimationFrame(wait)
+            if (window.__listAnswers.length === before) return requestAnimationFrame(wait)
             requestAnimationFrame(() =>
               requestAnimationFrame(() => done(performance.now() - start)),
             )

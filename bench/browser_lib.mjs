@@ -97,3 +97,25 @@ export async function signInDemo(page, origin, password) {
   await page.getByRole('button', { name: '登录', exact: true }).click()
   await page.waitForURL(/\/accounts$/)
 }
+
+/**
+ * A page of the inventory whose list answers are noted as they arrive, their bodies read
+ * (`window.__listAnswers`: the arrival times).
+ */
+export async function inventoryPage(browser) {
+  const page = await browser.newPage({ viewport: { width: 1600, height: 1000 } })
+  page.on('pageerror', (error) => console.error('page error', error))
+  await page.addInitScript(() => {
+    const original = window.fetch.bind(window)
+    window.__listAnswers = []
+    window.fetch = async (input, init) => {
+      const response = await original(input, init)
+      const url = typeof input === 'string' ? input : input.url
+      if (!/\/api\/v1\/game-accounts\?/.test(url)) return response
+      const body = await response.text()
+      window.__listAnswers.push(performance.now())
+      return new Response(body, { status: response.status, headers: response.headers })
+    }
+  })
+  return page
+}

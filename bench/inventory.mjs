@@ -8,7 +8,13 @@
 // The reference, measured in the same page: Chromium's own time for the same rows and columns
 // as a static HTML table (each cell's text, the cells' own classes, the page's CSS), from its
 // insertion to the frame that shows it (layout included). Target: ours ≤ 1.5 × the reference.
-import { launchChromium, median, signInDemo, startDemoService } from './browser_lib.mjs'
+import {
+  inventoryPage,
+  launchChromium,
+  median,
+  signInDemo,
+  startDemoService,
+} from './browser_lib.mjs'
 
 const rounds = Number(process.env.ROUNDS ?? 15)
 const pageSize = Number(process.env.SIZE ?? 100)
@@ -19,21 +25,7 @@ const origin = service.origin
 
 const browser = await launchChromium()
 try {
-  const page = await browser.newPage({ viewport: { width: 1600, height: 1000 } })
-  page.on('pageerror', (error) => console.error('page error', error))
-  // Each list answer's body is read before the screen gets it; its arrival time is kept.
-  await page.addInitScript(() => {
-    const original = window.fetch.bind(window)
-    window.__listAnswers = []
-    window.fetch = async (input, init) => {
-      const response = await original(input, init)
-      const url = typeof input === 'string' ? input : input.url
-      if (!/\/api\/v1\/game-accounts\?/.test(url)) return response
-      const body = await response.text()
-      window.__listAnswers.push(performance.now())
-      return new Response(body, { status: response.status, headers: response.headers })
-    }
-  })
+  const page = await inventoryPage(browser)
   await signInDemo(page, origin, password)
   await page.getByRole('navigation').getByRole('link', { name: '账号管理' }).click()
   const table = page.getByRole('table', { name: '账号数据' })
