@@ -20,6 +20,12 @@ echo
 echo "== interface: inventory page of 100 rows =="
 node inventory.mjs
 echo
+echo "== interface: account entry open and save =="
+node account_entry.mjs
+echo
+echo "== interface: preparing a 12-megapixel picture for upload =="
+node picture_preparation.mjs
+echo
 echo "== service: inventory list at 100 000 and 1 000 000 accounts, SQLite beside PostgreSQL =="
 bash accounts_list.sh
 echo
