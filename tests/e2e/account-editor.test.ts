@@ -84,7 +84,12 @@ test('enters three accounts with Alt+N and finds them in the inventory', async (
   await expect(dialog).toBeHidden()
 
   for (const login of logins) await expect(table(page).getByText(login)).toBeVisible()
-  await table(page).getByRole('row').filter({ hasText: logins[0] }).dblclick()
+  const firstRow = table(page).getByRole('row').filter({ hasText: logins[0] })
+  // Its cover is drawn in the inventory once its cell comes into view.
+  const cover = firstRow.getByRole('img', { name: '商品首图' })
+  await cover.scrollIntoViewIfNeeded()
+  await expect(cover.locator('img')).toHaveCount(1)
+  await firstRow.dblclick()
   const detail = page.getByRole('dialog').filter({ has: page.getByLabel('账号数字') })
   await detail.getByRole('tab', { name: '截图与凭证' }).click()
   await expect(
