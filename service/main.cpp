@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <thread>
 
 #include "app/application.h"
@@ -53,11 +54,14 @@ int main(int argc, char** argv) {
   }
 
   raiseDescriptorLimit();
-  // The one clock of the service: the log's stamps and every time the service records.
-  const lx::Clock clock = lx::systemClock();
+  // The one clock of the service: the log's stamps and every time the service records. A
+  // service started for tests has a clock that stands still until a test moves it.
+  std::unique_ptr<lx::ManualClock> testClock;
+  if (commandLine.settings.testClock) testClock = std::make_unique<lx::ManualClock>();
+  const lx::Clock clock = testClock ? testClock->clock() : lx::systemClock();
   lx::Log log(lx::Log::standardError(), std::chrono::milliseconds(200), clock);
   try {
-    lx::Application app(std::move(commandLine.settings), log, clock);
+    lx::Application app(std::move(commandLine.settings), log, clock, testClock.get());
     app.bind();
     std::thread watcher([&] {
       int signal = 0;

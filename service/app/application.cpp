@@ -7,8 +7,10 @@
 #include "app/busy_store.h"
 #include "auth/auth_middleware.h"
 #include "auth/operator_audit.h"
+#include "common/ids.h"
 #include "common/utc_time.h"
 #include "demo/demo_data.h"
+#include "jobs/test_clock_routes.h"
 #include "store/data_dir.h"
 #include "store/migrations.h"
 #include "store/postgres_database.h"
@@ -61,7 +63,7 @@ void announce(const std::string& text) {
 
 }  // namespace
 
-Application::Application(Settings settings, Log& log, Clock clock)
+Application::Application(Settings settings, Log& log, Clock clock, ManualClock* movableClock)
     : settings_(std::move(settings)),
       log_(log),
       clock_(std::move(clock)),
@@ -79,10 +81,17 @@ Application::Application(Settings settings, Log& log, Clock clock)
       sessions_(std::chrono::hours(24) * settings_.sessionDays, settings_.tls(), clock_, secrets_),
       services_{settings_, *database_,  log_,          clock_,   passwords_,
                 sessions_, sealingKey_, sealedBodies_, secrets_, signInThrottle_},
-      site_(settings_.webDir) {
+      site_(settings_.webDir),
+      // Each process holds leases under a name of its own.
+      jobs_(*database_, log_, clock_, "service-" + newId()) {
   prepareAccounts();
   auth::installAuthMiddleware(router_, services_);
   registerRoutes(router_, services_);
+  registerJobs(jobs_, services_);
+  if (movableClock != nullptr) {
+    jobs::registerTestClockRoutes(router_, *movableClock, jobs_);
+    log_.info("test clock: the service's time moves only by POST /api/v1/test/clock");
+  }
   auth::auditOperatorsInTenants(router_, services_);
   answerBusyStore(router_);
   web::registerWebRoutes(router_, site_);
@@ -146,8 +155,15 @@ int Application::bind() {
   return port;
 }
 
-void Application::run() { server_->run(); }
+void Application::run() {
+  jobs_.start();
+  server_->run();
+  jobs_.stop();
+}
 
-void Application::stop() { server_->stop(); }
+void Application::stop() {
+  jobs_.stop();
+  server_->stop();
+}
 
 }  // namespace lx

@@ -12,6 +12,7 @@
 #include "common/log.h"
 #include "http/router.h"
 #include "http/server.h"
+#include "jobs/job_host.h"
 #include "jwe/opener.h"
 #include "jwe/replay_guard.h"
 #include "jwe/rsa_key.h"
@@ -26,18 +27,23 @@ class Application {
   // Prepares the data directory, opens and migrates the store, loads (or makes) the sealing key,
   // creates the first administrator on an empty store and registers every route. Throws on a
   // store, key, TLS or directory failure.
-  Application(Settings settings, Log& log, Clock clock = systemClock());
+  // `movableClock` (a service started with --test-clock) is the clock behind `clock`, which
+  // tests move over HTTP.
+  Application(Settings settings, Log& log, Clock clock = systemClock(),
+              ManualClock* movableClock = nullptr);
   ~Application();
 
   // Binds the configured address; returns the port (useful with port 0).
   int bind();
-  // Serves until stop(); returns once the requests in progress have finished.
+  // Runs the background jobs and serves until stop(); returns once the requests in progress
+  // and the job run in progress have finished.
   void run();
   void stop();
 
   http::Router& router() { return router_; }
   store::Database& database() { return *database_; }
   Services& services() { return services_; }
+  jobs::JobHost& jobs() { return jobs_; }
 
  private:
   void prepareAccounts();
@@ -56,10 +62,12 @@ class Application {
   Services services_;
   http::Router router_;
   web::StaticSite site_;
+  jobs::JobHost jobs_;
   std::unique_ptr<http::HttpServer> server_;
 };
 
-// Every resource module's routes; the one place where a new module is added.
+// Every resource module's routes and background jobs (generated from the folders' lists).
 void registerRoutes(http::Router& router, Services& services);
+void registerJobs(jobs::JobHost& host, Services& services);
 
 }  // namespace lx

@@ -42,9 +42,9 @@ http::ApiError expired() {
 std::string now(const Services& services) { return formatUtc(services.clock()); }
 
 // Ends what has expired; done on every call, so that nothing outlives its time by much.
-void purgeExpired(store::Connection& connection, const Services& services) {
+std::size_t purgeExpired(store::Connection& connection, const Services& services) {
   const auto at = services.clock();
-  store::PhoneUploadStore(connection)
+  return store::PhoneUploadStore(connection)
       .purgeExpired(formatUtc(at), formatUtc(at - std::chrono::minutes(1)));
 }
 
@@ -194,6 +194,16 @@ http::Reply publicSend(http::Request& request, Services& services) {
 }
 
 }  // namespace
+
+void registerPhoneUploadJobs(jobs::JobHost& host, Services& services) {
+  host.every("phone-uploads.sweep", std::chrono::minutes(5), [&services](const jobs::JobRun&) {
+    auto connection = services.database.connect();
+    store::Transaction transaction(*connection);
+    const auto ended = purgeExpired(*connection, services);
+    transaction.commit();
+    if (ended > 0) services.log.info("phone uploads: ended " + std::to_string(ended) + " expired");
+  });
+}
 
 void registerPhoneUploadRoutes(http::Router& router, Services& services) {
   router.post("/api/v1/phone-uploads", withServices(services, startUpload));

@@ -6,4 +6,5 @@ lx_service_module(
     purposes.cpp
     screenshot_routes.cpp
   ROUTES screenshots/screenshot_routes.h lx::screenshots::registerScreenshotRoutes
-         screenshots/screenshot_routes.h lx::screenshots::registerPhoneUploadRoutes)
+         screenshots/screenshot_routes.h lx::screenshots::registerPhoneUploadRoutes
+  JOBS screenshots/screenshot_routes.h lx::screenshots::registerPhoneUploadJobs)

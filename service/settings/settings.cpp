@@ -229,6 +229,13 @@ const std::vector<SettingOption>& settingOptions() {
       {"demo", "LX_DEMO", "demo", "", "create the demo tenant and its users (once)",
        [](auto&) { return std::string("0"); },
        [](Settings& s, const std::string& v, const Source& src) { s.demo = toSwitch(v, src); }},
+      {"test-clock", "LX_TEST_CLOCK", "testClock", "",
+       "tests only: the service's time stands still and POST /api/v1/test/clock moves it "
+       "(refused unless --listen is a loopback address)",
+       [](auto&) { return std::string("0"); },
+       [](Settings& s, const std::string& v, const Source& src) {
+         s.testClock = toSwitch(v, src);
+       }},
       {"demo-password", "LX_DEMO_PASSWORD", "demoPassword", "PASSWORD",
        "password of the demo users, else one is generated and printed once",
        [](auto&) { return std::string(); },
@@ -395,6 +402,11 @@ CommandLine parseCommandLine(const std::vector<std::string>& args, const Environ
     }
   }
 
+  // Whoever reaches the service could move its time: only a service of this machine may.
+  if (settings.testClock && settings.listen.host != "127.0.0.1" && settings.listen.host != "::1" &&
+      settings.listen.host != "localhost") {
+    throw SettingsError("--test-clock needs a loopback --listen address (127.0.0.1 or ::1)");
+  }
   if (settings.tlsCert.empty() != settings.tlsKey.empty()) {
     throw SettingsError("--tls-cert and --tls-key must be given together");
   }

@@ -25,13 +25,13 @@ struct ListenAddress {
 
 struct Settings {
   ListenAddress listen{"127.0.0.1", 8787};
-  std::filesystem::path dataDir;        // store and keys
-  std::filesystem::path secretKeyFile;  // key of secrets at rest; empty: <data>/secret.key
+  std::filesystem::path dataDir;         // store and keys
+  std::filesystem::path secretKeyFile;   // key of secrets at rest; empty: <data>/secret.key
   std::filesystem::path sealingKeyFile;  // RSA key of sealed bodies; empty: <data>/<kFileName>
   std::string database;  // "sqlite:PATH" or a postgresql:// URL; empty: sqlite under dataDir
-  std::filesystem::path webDir;         // the built interface (web edition)
-  std::filesystem::path configFile;     // where the settings file was looked for
-  std::filesystem::path tlsCert;        // both empty: plain HTTP
+  std::filesystem::path webDir;      // the built interface (web edition)
+  std::filesystem::path configFile;  // where the settings file was looked for
+  std::filesystem::path tlsCert;     // both empty: plain HTTP
   std::filesystem::path tlsKey;
   std::size_t maxBody = 16u << 20;  // bytes of one request body
   unsigned threads = 0;             // worker threads running requests (connections wait idle)
@@ -50,6 +50,8 @@ struct Settings {
 
   // Tests only (never set from outside): the smallest password hashing cost, for speed.
   bool testPasswordHashing = false;
+  // Tests only: the service's time is a clock that POST /test/clock moves (loopback only).
+  bool testClock = false;
 
   bool tls() const { return !tlsCert.empty(); }
 };

@@ -177,13 +177,14 @@ void PhoneUploadStore::remove(std::string_view uploadId) {
   connection_.execute("DELETE FROM phone_uploads WHERE id = ?", uploadId);
 }
 
-void PhoneUploadStore::purgeExpired(std::string_view now, std::string_view windowsBefore) {
+std::size_t PhoneUploadStore::purgeExpired(std::string_view now, std::string_view windowsBefore) {
   auto query = connection_.prepare("SELECT id FROM phone_uploads WHERE expires_at <= ?");
   query.bind(now);
   std::vector<std::string> ids;
   while (query.next()) ids.push_back(query.row().text(0));
   for (const auto& id : ids) remove(id);
   connection_.execute("DELETE FROM phone_upload_hits WHERE window_start < ?", windowsBefore);
+  return ids.size();
 }
 
 std::int64_t PhoneUploadStore::countHit(std::string_view key, std::string_view windowStart) {

@@ -87,8 +87,8 @@ class PhoneUploadStore {
   // Ends an upload with its waiting pictures.
   void remove(std::string_view uploadId);
   // Ends every upload that expired at or before `now`, and forgets counting windows that
-  // started before `windowsBefore`.
-  void purgeExpired(std::string_view now, std::string_view windowsBefore);
+  // started before `windowsBefore`; the number of uploads ended.
+  std::size_t purgeExpired(std::string_view now, std::string_view windowsBefore);
   // Counts one hit of `key` in the window starting at `windowStart`; the hits of that window.
   std::int64_t countHit(std::string_view key, std::string_view windowStart);
 

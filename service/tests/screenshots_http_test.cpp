@@ -16,6 +16,7 @@
 #include "common/base64url.h"
 #include "common/clock.h"
 #include "common/ids.h"
+#include "common/utc_time.h"
 #include "game_accounts/account.h"
 #include "reference/records.h"
 #include "screenshots/lan_hosts.h"
@@ -50,7 +51,8 @@ class ScreenshotsHttpTest : public ::testing::Test {
  protected:
   void SetUp() override {
     settings_ = testing::applicationSettings(dir_);
-    app_ = std::make_unique<Application>(settings_, log_.log(), clock_.clock());
+    // The test clock's routes are on: tests move the service's time over HTTP too.
+    app_ = std::make_unique<Application>(settings_, log_.log(), clock_.clock(), &clock_);
     port_ = app_->bind();
     serving_ = std::make_unique<testing::Serving<Application>>(*app_);
     tenantA_ = testing::seedTenant(*app_, "甲商行");
@@ -393,6 +395,28 @@ TEST_F(PhoneUploadHttpTest, AnUploadExpiresAfterHalfAnHourWithItsPictures) {
   expectStatus(send(token, png("game")), 404, "sent too late");
   expectStatus(admin.get(poll), 404, "polled too late");
   expectStatus(admin.del(poll), 404, "ended too late");
+}
+
+TEST_F(PhoneUploadHttpTest, TheSweepEndsExpiredUploadsOnceTheTestClockIsMovedOverHttp) {
+  auto admin = signedIn("admin.a");
+  start(admin);
+  Browser anyone(port_);
+  const auto before = clock_.now();
+  for (const auto& [body, status] : std::vector<std::pair<json, int>>{
+           {json::object(), 400},
+           {{{"advanceSeconds", -5}}, 400},
+           {{{"advanceSeconds", 60}, {"at", "2031-01-01T00:00:00Z"}}, 400},
+           {{{"at", "yesterday"}}, 400},
+       }) {
+    expectStatus(anyone.post("/api/v1/test/clock", body), status, body.dump());
+  }
+  EXPECT_EQ(clock_.now(), before);
+  const auto moved =
+      testing::answerBody(anyone.post("/api/v1/test/clock", {{"advanceSeconds", 31 * 60}}));
+  EXPECT_EQ(moved.value("now", ""), formatUtc(before + std::chrono::minutes(31)));
+  // Nobody calls: the background sweep ends the upload on its own.
+  EXPECT_NE(log_.textOnceItHas("phone uploads: ended 1 expired").find("ended 1 expired"),
+            std::string::npos);
 }
 
 TEST_F(PhoneUploadHttpTest, CountAndRateAreLimited) {

@@ -100,6 +100,7 @@ TEST(SettingsTest, BadValuesNameTheirSource) {
       {{}, {{"LX_ALLOWED_ORIGINS", "https://a.example.com/path"}}, "LX_ALLOWED_ORIGINS"},
       {{"--admin-username", "1admin"}, {}, "--admin-username"},
       {{}, {{"LX_DEMO", "maybe"}}, "LX_DEMO"},
+      {{"--test-clock", "--listen", "0.0.0.0:8787"}, {}, "--test-clock needs a loopback"},
   };
   for (const auto& test : cases) {
     try {
@@ -120,6 +121,8 @@ TEST(SettingsTest, SignInSettings) {
   EXPECT_TRUE(defaults.adminPassword.empty());
   EXPECT_FALSE(defaults.demo);
   EXPECT_FALSE(defaults.testPasswordHashing);
+  EXPECT_FALSE(defaults.testClock);
+  EXPECT_TRUE(parse({"--test-clock", "--listen", "[::1]:0"}, {}).testClock);
 
   const Settings given =
       parse({"--demo", "--session-days=7", "--allowed-origins",
