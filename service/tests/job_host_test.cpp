@@ -5,10 +5,12 @@
 #include <stdexcept>
 #include <vector>
 
+#include "app/application.h"
 #include "common/clock.h"
 #include "common/utc_time.h"
 #include "jobs/job_host.h"
 #include "store/migrations.h"
+#include "tests/app_support.h"
 #include "tests/test_database.h"
 #include "tests/test_support.h"
 
@@ -132,6 +134,30 @@ TEST_F(JobHostTest, ItsOwnThreadRunsJobsWhenTheClockIsMovedAndStopsCleanly) {
   jobs->wake();
   std::this_thread::sleep_for(milliseconds(50));
   EXPECT_EQ(runs.load(), 2);
+}
+
+TEST(ServiceJobsTest, TheServiceHoldsItsJobsWhileItRunsAndGivesThemBackWhenItStops) {
+  testing::TempDir dir;
+  testing::CapturedLog log;
+  ManualClock clock;
+  Application app(testing::applicationSettings(dir), log.log(), clock.clock());
+  app.bind();
+  const auto otherInstance = [&] {
+    jobs::JobHost other(app.database(), log.log(), clock.clock(), "other");
+    other.every("phone-uploads.sweep", minutes(5), [](const jobs::JobRun&) {});
+    return other.runDue();
+  };
+  {
+    testing::Serving<Application> serving(app);
+    // The sweep runs as soon as the service runs (its next run is then a period away), and
+    // from then on the service holds its lease.
+    for (int i = 0; i < 400 && app.jobs().nextDue() <= clock.now(); ++i) {
+      std::this_thread::sleep_for(milliseconds(5));
+    }
+    ASSERT_GT(app.jobs().nextDue(), clock.now());
+    EXPECT_EQ(otherInstance(), 0);
+  }
+  EXPECT_EQ(otherInstance(), 1);
 }
 
 }  // namespace
