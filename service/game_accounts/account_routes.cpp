@@ -62,6 +62,7 @@ http::Reply listAccounts(http::Request& request, Services& services) {
   auto rows = store.list(query.filter, query.order, &query.page);
   store.readOrders(rows);
   std::vector<std::string> ids;
+  ids.reserve(rows.size());
   for (const auto& row : rows) ids.push_back(row.id);
   const auto covers = store::AccountPictureStore(*connection, caller.tenantId).covers(ids);
   const auto totals = query.summary
