@@ -107,7 +107,7 @@ std::string callbackUrl(const json& body) {
   const auto found = body.find("url");
   if (found == body.end() || found->is_null()) return "";
   if (!found->is_string()) throw http::ApiError::validation("须为 http 或 https 开头的完整网址");
-  const std::string url = trimmed(found->get<std::string>());
+  std::string url = trimmed(found->get<std::string>());
   if (characterCount(url) > kMostUrlCharacters) throw http::ApiError::validation("最多500字");
   if (url.empty()) return url;
   const std::size_t rest = url.rfind("https://", 0) == 0 ? 8 : url.rfind("http://", 0) == 0 ? 7 : 0;
