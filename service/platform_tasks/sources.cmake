@@ -1,0 +1,3 @@
+lx_service_module(
+  SOURCES
+    task_rules.cpp)
