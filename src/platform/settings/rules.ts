@@ -19,7 +19,10 @@ export interface NumberField {
 }
 
 export type NumberValues = Record<string, number>
-export type NumberTexts = Record<string, string>
+/** What the inputs hold: text, or a number where a number input hands one over. */
+export type NumberTexts = Record<string, string | number>
+
+const entered = (text: string | number | undefined) => String(text ?? '').trim()
 
 export const RECENT_FIELDS: readonly NumberField[] = [
   {
@@ -94,8 +97,8 @@ export const SYNC_FIELDS: readonly NumberField[] = [
 const WHOLE_NUMBER = /^-?\d+$/
 
 /** The message for one input, or null when it holds an allowed whole number. */
-export function numberFieldError(field: NumberField, text: string): string | null {
-  const value = text.trim()
+export function numberFieldError(field: NumberField, text: string | number): string | null {
+  const value = entered(text)
   if (value === '') return `请输入${field.label}`
   if (!WHOLE_NUMBER.test(value)) return '请输入整数'
   const number = Number(value)
@@ -123,7 +126,7 @@ export function numberTexts(fields: readonly NumberField[], values: NumberValues
 
 /** The entered values; call only when there are no errors. */
 export function numberValues(fields: readonly NumberField[], texts: NumberTexts): NumberValues {
-  return Object.fromEntries(fields.map((field) => [field.key, Number(texts[field.key]?.trim())]))
+  return Object.fromEntries(fields.map((field) => [field.key, Number(entered(texts[field.key]))]))
 }
 
 export function numbersChanged(
@@ -132,7 +135,7 @@ export function numbersChanged(
   texts: NumberTexts,
 ): boolean {
   return fields.some((field) => {
-    const text = (texts[field.key] ?? '').trim()
+    const text = entered(texts[field.key])
     return !WHOLE_NUMBER.test(text) || Number(text) !== current[field.key]
   })
 }
@@ -141,9 +144,9 @@ export const RECENT_REMOVAL_NOTE =
   '保存后将移除所有账号超出数量的较早记录，增加数量不会恢复已移除的记录'
 
 /** Whether lowering the recent-pages limit to the entered number needs the removal note. */
-export function recentRemovalNoteShown(current: number, text: string): boolean {
+export function recentRemovalNoteShown(current: number, text: string | number): boolean {
   const field = RECENT_FIELDS[0]!
-  return numberFieldError(field, text) === null && Number(text.trim()) < current
+  return numberFieldError(field, text) === null && Number(entered(text)) < current
 }
 
 export const recentText = (setting: RecentNavigationSettings) =>
