@@ -50,7 +50,7 @@ export default defineFeature({
   settingsPages: [
     { hub: 'organization', path: '/users', title: '用户管理', workspaces: ['platform'], policy: { platform: 'platform.users.view' }, sort: 3 },
     { hub: 'system', path: '/settings/platform-profile', title: '平台设置', workspaces: ['platform'], policy: { platform: 'platform.settings.view' }, sort: 2 },
-    { hub: 'system', path: '/settings/platform', title: '全局设置', workspaces: ['platform'], policy: { platform: 'platform.settings.view' }, sort: 3 },
+    { hub: 'system', path: '/settings/platform', title: '全局设置', workspaces: ['platform'], policy: { platform: 'platform.settings.view' }, sort: 3, screen: () => import('@/platform/settings/PlatformSettingsView.vue') },
     { hub: 'system', path: '/settings/api-keys', title: 'API 密钥', workspaces: ['platform'], policy: { platform: 'platform.api-keys.view' }, sort: 4 },
   ],
 })
