@@ -114,10 +114,10 @@ describe('the operator workspace', () => {
     expect(workspaceHasScreens('platform')).toBe(true)
   })
 
-  it('takes the super administrator to their own profile instead of an empty page', async () => {
+  it('takes the super administrator to the first built settings page instead of an empty page', async () => {
     serve(superAdmin)
     const { router } = await renderRoute('/')
-    await waitFor(() => expect(router.currentRoute.value.path).toBe('/settings/profile'))
+    await waitFor(() => expect(router.currentRoute.value.path).toBe('/settings/platform'))
     const nav = await screen.findByRole('navigation')
     expect(within(nav).queryByRole('link', { name: '账号管理' })).toBeNull()
   })

@@ -73,7 +73,7 @@ test('in the platform workspace a user of both finds the own pages and nothing b
   expect(await walkMenu(page)).toEqual(['/settings/profile'])
 })
 
-test('the super administrator lands on the own profile, and platform addresses lead there', async ({
+test('the super administrator lands on the first built settings page, and platform addresses lead there', async ({
   page,
 }) => {
   await page.goto(`${service.origin}/login`)
@@ -84,11 +84,14 @@ test('the super administrator lands on the own profile, and platform addresses l
   await page.getByLabel('确认新密码').fill('Another-pass-1')
   await page.getByRole('button', { name: '保存并进入工作台' }).click()
 
-  await expect(page).toHaveURL(/\/settings\/profile$/)
-  expect(await walkMenu(page)).toEqual(['/settings/profile'])
-  for (const path of ['/', '/tenants', '/logs/operations', '/settings/platform']) {
+  // No workbench screen of the platform is built yet: home is its first built settings page.
+  await expect(page).toHaveURL(/\/settings\/platform$/)
+  await expect(page.getByRole('heading', { level: 1, name: '全局设置' })).toBeVisible()
+  const menu = await walkMenu(page)
+  expect(menu).toContain('/settings/platform')
+  for (const path of ['/', '/tenants', '/logs/operations']) {
     await page.goto(`${service.origin}${path}`)
-    await expect(page).toHaveURL(/\/settings\/profile$/)
+    await expect(page).toHaveURL(/\/settings\/platform$/)
     await expect(page.getByRole('heading', { level: 1 }).first()).toBeVisible()
   }
 })
