@@ -1,6 +1,6 @@
 import { expect, test, type Page } from '@playwright/test'
 import { demoPassword, demoServiceForFile } from './support/demo'
-import { signIn } from './support/signIn'
+import { signIn, signInFirstOperator } from './support/signIn'
 
 // No screen of the workbench is blank: what is not built yet is not offered, and every page
 // that is offered says what it is.
@@ -76,13 +76,7 @@ test('in the platform workspace a user of both finds the own pages and nothing b
 test('the super administrator lands on the first built settings page, and platform addresses lead there', async ({
   page,
 }) => {
-  await page.goto(`${service.origin}/login`)
-  await signIn(page, 'admin', 'Admin-pass-2026')
-  await expect(page).toHaveURL(/\/change-initial-credentials/)
-  await page.getByLabel('新登录账号').fill('operator.chief')
-  await page.getByLabel('新密码', { exact: true }).fill('Another-pass-1')
-  await page.getByLabel('确认新密码').fill('Another-pass-1')
-  await page.getByRole('button', { name: '保存并进入工作台' }).click()
+  await signInFirstOperator(page, service.origin)
 
   // No workbench screen of the platform is built yet: home is its first built settings page.
   await expect(page).toHaveURL(/\/settings\/platform$/)

@@ -1,6 +1,6 @@
 import { expect, test } from '@playwright/test'
 import { demoServiceForFile } from './support/demo'
-import { signIn } from './support/signIn'
+import { signInFirstOperator } from './support/signIn'
 
 // The operator changes a service-wide setting; the row shows what the service stored.
 test.describe.configure({ timeout: 90_000 })
@@ -10,14 +10,7 @@ const service = demoServiceForFile()
 test('the super administrator changes the synchronisation interval; a value out of range is not sent', async ({
   page,
 }) => {
-  await page.goto(`${service.origin}/login`)
-  await signIn(page, 'admin', 'Admin-pass-2026')
-  await expect(page).toHaveURL(/\/change-initial-credentials/)
-  await page.getByLabel('新登录账号').fill('operator.chief')
-  await page.getByLabel('新密码', { exact: true }).fill('Another-pass-1')
-  await page.getByLabel('确认新密码').fill('Another-pass-1')
-  await page.getByRole('button', { name: '保存并进入工作台' }).click()
-  await expect(page).not.toHaveURL(/change-initial-credentials|login/)
+  await signInFirstOperator(page, service.origin)
 
   await page.goto(`${service.origin}/settings/platform`)
   await expect(page.getByRole('heading', { name: '全局设置', level: 1 })).toBeVisible()

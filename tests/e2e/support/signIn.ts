@@ -20,3 +20,18 @@ export async function signIn(
   }
   await page.getByRole('button', { name: '登录', exact: true }).click()
 }
+
+/**
+ * The first sign-in of the demo service's super administrator: its initial credentials are
+ * replaced by "operator.chief" / "Another-pass-1" before it enters the workbench.
+ */
+export async function signInFirstOperator(page: Page, origin: string): Promise<void> {
+  await page.goto(`${origin}/login`)
+  await signIn(page, 'admin', 'Admin-pass-2026')
+  await expect(page).toHaveURL(/\/change-initial-credentials/)
+  await page.getByLabel('新登录账号').fill('operator.chief')
+  await page.getByLabel('新密码', { exact: true }).fill('Another-pass-1')
+  await page.getByLabel('确认新密码').fill('Another-pass-1')
+  await page.getByRole('button', { name: '保存并进入工作台' }).click()
+  await expect(page).not.toHaveURL(/change-initial-credentials|login/)
+}
