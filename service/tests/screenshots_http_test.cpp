@@ -174,7 +174,8 @@ TEST_F(ScreenshotsHttpTest, OnePicturePurposesReplaceAndOthersAppendInOrder) {
   const auto other = account(adminA_);
   EXPECT_EQ(testing::answerBody(admin.get(kAccounts + "?hasScreenshot=0")).value("total", -1), 1);
   // The inventory rows carry the cover too; an account without one has "".
-  for (const auto& row : testing::answerBody(admin.get(kAccounts)).at("items")) {
+  const auto list = testing::answerBody(admin.get(kAccounts));
+  for (const auto& row : list.at("items")) {
     const auto rowId = row.value("id", "");
     EXPECT_EQ(row.value("coverScreenshotId", "-"), rowId == id ? cover : "") << rowId;
   }
