@@ -29,7 +29,7 @@ JobHost::~JobHost() { stop(); }
 void JobHost::every(const std::string& name, std::chrono::seconds period, JobBody body,
                     JobOptions options) {
   const std::lock_guard lock(mutex_);
-  jobs_[name] = Job{period, std::move(body), options, clock_(), 1, false};
+  jobs_[name] = Job{period, std::move(body), options, clock_() + options.firstAfter, 1, false};
   woken_ = true;
   changed_.notify_all();
 }

@@ -35,6 +35,8 @@ struct JobRun {
 using JobBody = std::function<void(const JobRun&)>;
 
 struct JobOptions {
+  // The wait before a periodic job's first run (zero: as soon as the host runs).
+  std::chrono::seconds firstAfter{0};
   // How long the lease lasts beyond the next run without being renewed.
   std::chrono::seconds leaseGrace{60};
   // Tries of one due run, the first included; then a periodic job waits for its next period
@@ -56,7 +58,7 @@ class JobHost {
   JobHost(const JobHost&) = delete;
   JobHost& operator=(const JobHost&) = delete;
 
-  // A job run every `period`, first as soon as the host runs.
+  // A job run every `period`, first `options.firstAfter` after it is registered.
   void every(const std::string& name, std::chrono::seconds period, JobBody body,
              JobOptions options = {});
   // A job run once at `at` (or as soon as possible after it); a job of the same name that is

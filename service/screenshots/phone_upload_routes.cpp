@@ -196,13 +196,21 @@ http::Reply publicSend(http::Request& request, Services& services) {
 }  // namespace
 
 void registerPhoneUploadJobs(jobs::JobHost& host, Services& services) {
-  host.every("phone-uploads.sweep", std::chrono::minutes(5), [&services](const jobs::JobRun&) {
-    auto connection = services.database.connect();
-    store::Transaction transaction(*connection);
-    const auto ended = purgeExpired(*connection, services);
-    transaction.commit();
-    if (ended > 0) services.log.info("phone uploads: ended " + std::to_string(ended) + " expired");
-  });
+  // Reads and sends end what has expired as they come; the sweep starts a period after the
+  // start, so that it never competes with the service's first requests.
+  jobs::JobOptions options;
+  options.firstAfter = std::chrono::minutes(5);
+  host.every(
+      "phone-uploads.sweep", std::chrono::minutes(5),
+      [&services](const jobs::JobRun&) {
+        auto connection = services.database.connect();
+        store::Transaction transaction(*connection);
+        const auto ended = purgeExpired(*connection, services);
+        transaction.commit();
+        if (ended > 0)
+          services.log.info("phone uploads: ended " + std::to_string(ended) + " expired");
+      },
+      options);
 }
 
 void registerPhoneUploadRoutes(http::Router& router, Services& services) {

@@ -149,8 +149,10 @@ TEST(ServiceJobsTest, TheServiceHoldsItsJobsWhileItRunsAndGivesThemBackWhenItSto
   };
   {
     testing::Serving<Application> serving(app);
-    // The sweep runs as soon as the service runs (its next run is then a period away), and
+    // The sweep first runs a period after the start (its next run is then a period away), and
     // from then on the service holds its lease.
+    clock.advance(minutes(5));
+    app.jobs().wake();
     for (int i = 0; i < 400 && app.jobs().nextDue() <= clock.now(); ++i) {
       std::this_thread::sleep_for(milliseconds(5));
     }
