@@ -42,17 +42,24 @@ void JobHost::once(const std::string& name, TimePoint at, JobBody body, JobOptio
 }
 
 void JobHost::start() {
+  // Under the lock: a stop on another thread either comes first and this start is refused, or it
+  // finds the thread and joins it.
+  const std::lock_guard lock(mutex_);
   if (thread_.joinable() || stopping_) return;
   thread_ = std::thread([this] { loop(); });
 }
 
 void JobHost::stop() {
+  std::thread looping;
+  bool stoppedBefore = false;
   {
     const std::lock_guard lock(mutex_);
-    if (stopping_.exchange(true)) return;
+    stoppedBefore = stopping_.exchange(true);
+    looping = std::move(thread_);
     changed_.notify_all();
   }
-  if (thread_.joinable()) thread_.join();
+  if (looping.joinable()) looping.join();
+  if (stoppedBefore) return;
   // A run on another thread (a test's runDue) ends first.
   const std::lock_guard running(running_);
   std::vector<std::string> leased;

@@ -136,6 +136,19 @@ TEST_F(JobHostTest, ItsOwnThreadRunsJobsWhenTheClockIsMovedAndStopsCleanly) {
   EXPECT_EQ(runs.load(), 2);
 }
 
+TEST_F(JobHostTest, AStopRacingTheStartOnAnotherThreadEndsTheHostCleanly) {
+  // A service stopped while its run is still starting: the host must never be left with a
+  // thread nobody joins.
+  for (int round = 0; round < 200; ++round) {
+    auto jobs = host("racing");
+    std::thread starting([&] { jobs->start(); });
+    jobs->stop();
+    starting.join();
+    jobs.reset();
+  }
+  SUCCEED();
+}
+
 TEST(ServiceJobsTest, TheServiceHoldsItsJobsWhileItRunsAndGivesThemBackWhenItStops) {
   testing::TempDir dir;
   testing::CapturedLog log;
