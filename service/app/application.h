@@ -59,6 +59,7 @@ class Application {
   auth::PasswordHasher passwords_;
   auth::SessionManager sessions_;
   auth::SignInThrottle signInThrottle_;
+  platform_tasks::TaskRunners taskRunners_;
   Services services_;
   http::Router router_;
   web::StaticSite site_;

@@ -9,6 +9,7 @@
 #include "crypto/secret_box.h"
 #include "jwe/opener.h"
 #include "jwe/rsa_key.h"
+#include "platform_tasks/task_engine.h"
 #include "settings/settings.h"
 #include "store/database.h"
 
@@ -28,6 +29,9 @@ struct Services {
   const crypto::SecretBox& secrets;
   // Counts failed sign-ins per name and address.
   auth::SignInThrottle& signInThrottle;
+  // What platform tasks need from the folders that own stores, the login machine and the work
+  // of each task type; those folders fill it when they register.
+  platform_tasks::TaskRunners& taskRunners;
 };
 
 }  // namespace lx

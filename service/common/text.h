@@ -1,7 +1,9 @@
-// Small text rules shared by validators: UTF-8 character counts and trimming.
+// Small text rules shared by validators: UTF-8 character counts, trimming, whole numbers.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,5 +14,8 @@ std::size_t characterCount(std::string_view utf8);
 
 // Without leading and trailing ASCII white space.
 std::string trimmed(std::string_view text);
+
+// A whole decimal number written alone ("12", "-3"); nothing for anything else.
+std::optional<std::int64_t> wholeNumber(std::string_view text);
 
 }  // namespace lx

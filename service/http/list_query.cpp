@@ -1,21 +1,10 @@
 #include "http/list_query.h"
-
-#include <charconv>
-
 #include "common/text.h"
 #include "http/api_error.h"
 
 namespace lx::http {
 
 namespace {
-
-std::optional<std::int64_t> wholeNumber(std::string_view text) {
-  std::int64_t value = 0;
-  const auto* end = text.data() + text.size();
-  const auto [last, error] = std::from_chars(text.data(), end, value);
-  if (text.empty() || error != std::errc() || last != end) return std::nullopt;
-  return value;
-}
 
 std::int64_t readBounded(const Request& request, std::string_view name, std::int64_t fallback,
                          std::int64_t low, std::int64_t high, const char* message) {
@@ -41,7 +30,7 @@ std::optional<store::PageWindow> readOptionalPage(const Request& request,
 }
 
 store::ListParams readListRequest(const Request& request, const store::ListColumns* sortable,
-                                std::int64_t defaultPageSize) {
+                                  std::int64_t defaultPageSize) {
   store::ListParams list;
   list.page =
       readOptionalPage(request, defaultPageSize).value_or(store::PageWindow{defaultPageSize, 0});
@@ -73,7 +62,7 @@ std::optional<bool> readFlag(const Request& request, std::string_view name) {
 }
 
 store::ListParams readList(const Request& request, const store::ListColumns& list,
-                         bool wholeListByDefault) {
+                           bool wholeListByDefault) {
   auto params = readListRequest(request, &list);
   for (const auto& field : request.queryString().fields()) {
     const bool listed = field.path.size() == 1 && field.path.front().empty();

@@ -85,14 +85,16 @@ std::optional<TimePoint> JobHost::nextDue() const {
   return next;
 }
 
-bool JobHost::takeLease(const std::string& name, const Job& job, TimePoint now) {
+bool JobHost::takeLease(const std::string& name, Job& job, TimePoint now) {
+  const auto until = now + job.period + job.options.leaseGrace;
+  if (job.leased && job.leaseUntil - now > job.period + job.options.leaseGrace / 2) return true;
   try {
     auto connection = database_.connect();
     store::Transaction transaction(*connection);
-    const bool taken = store::JobLeaseStore(*connection)
-                           .acquire(name, holder_, formatUtc(now),
-                                    formatUtc(now + job.period + job.options.leaseGrace));
+    const bool taken =
+        store::JobLeaseStore(*connection).acquire(name, holder_, formatUtc(now), formatUtc(until));
     transaction.commit();
+    if (taken) job.leaseUntil = until;
     return taken;
   } catch (const std::exception& error) {
     log_.error("job " + name + ": lease not taken: " + error.what());
@@ -149,6 +151,7 @@ int JobHost::runDue() {
     if (found == jobs_.end() || found->second.due != job.due) continue;
     Job& stored = found->second;
     stored.leased = periodic && leased;
+    stored.leaseUntil = job.leaseUntil;
     if (!leased) {
       // Another instance runs it; look again a period (or a retry's wait) later.
       stored.due = now + (periodic ? job.period : job.options.firstRetry);

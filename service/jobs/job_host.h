@@ -87,9 +87,12 @@ class JobHost {
     TimePoint due;
     int attempt = 1;
     bool leased = false;
+    TimePoint leaseUntil{};  // while leased: when the lease written last runs out
   };
 
-  bool takeLease(const std::string& name, const Job& job, TimePoint now);
+  // Takes or renews the job's lease; a lease held with time to spare is not written again, so
+  // that a job run every second does not write to the store every second.
+  bool takeLease(const std::string& name, Job& job, TimePoint now);
   void releaseLease(const std::string& name);
   void loop();
 

@@ -21,6 +21,7 @@ lx_service_module(
     platform_profile_store.cpp
     platform_settings_store.cpp
     platform_store.cpp
+    platform_task_store.cpp
     postgres_database.cpp
     postgres_sql.cpp
     profile_store.cpp
