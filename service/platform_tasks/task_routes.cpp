@@ -117,6 +117,7 @@ http::Reply taskChanges(http::Request& request, Services& services) {
   store::Transaction snapshot(*connection, store::TransactionMode::Read);
   store::PlatformTaskStore tasks(*connection, access.tenant->id);
   std::vector<std::string> knownIds;
+  knownIds.reserve(known.size());
   for (const auto& entry : known) knownIds.push_back(entry.id);
   auto records = tasks.matchingAmong(filter, knownIds);
   const auto created =
@@ -130,6 +131,7 @@ http::Reply taskChanges(http::Request& request, Services& services) {
     return a.createdAt != b.createdAt ? a.createdAt > b.createdAt : a.id > b.id;
   });
   std::vector<MatchingTask> matching;
+  matching.reserve(records.size());
   for (const auto& record : records) {
     matching.push_back({record.id, record.version, record.createdCursor});
   }
@@ -246,6 +248,7 @@ http::Reply steerTask(http::Request& request, Services& services, Action action)
   const auto taskStatusNow = statusOf(task.status).value_or(Status::Failed);
   auto items = taskItems(tasks, task);
   std::vector<Status> statuses;
+  statuses.reserve(items.size());
   for (const auto& entry : items) statuses.push_back(entry.status);
 
   std::vector<ItemState> chosen;
