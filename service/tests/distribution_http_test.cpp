@@ -86,14 +86,7 @@ class DistributionHttpTest : public ::testing::Test {
 
   // An employee of tenant A whose only role grants `keys`.
   void employee(const std::string& username, const std::vector<std::string>& keys) {
-    const auto userId = testing::seedUser(*app_, username);
-    const auto roleId = "role-" + username;
-    {
-      auto connection = app_->database().connect();
-      store::MembershipStore(*connection)
-          .insertRole({roleId, tenantA_, username, "", true, 0, keys}, testing::appNow(*app_));
-    }
-    testing::seedMember(*app_, tenantA_, userId, false, {roleId});
+    testing::seedEmployee(*app_, tenantA_, username, keys);
   }
 
   GameAccount account(const std::string& tenantId, SaleStatus status,

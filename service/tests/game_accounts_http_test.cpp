@@ -95,18 +95,8 @@ class AccountsHttpTest : public ::testing::Test {
 
   // A platform user whose role designs attributes.
   void designer(const std::string& username) {
-    const auto id = user(username);
-    auto connection = app_->database().connect();
-    store::MembershipStore memberships(*connection);
-    const users::Role role{"role-designer",
-                           std::nullopt,
-                           "属性设计",
-                           "",
-                           true,
-                           0,
-                           {"platform.attributes.view", "platform.attributes.manage"}};
-    memberships.insertRole(role, testing::appNow(*app_));
-    memberships.addPlatformMember(id, role.id, testing::appNow(*app_));
+    testing::seedPlatformOperator(
+        *app_, username, {"platform.attributes.view", "platform.attributes.manage"}, "属性设计");
   }
 
   // An account put straight into tenant A's store, in a state the actions here cannot reach

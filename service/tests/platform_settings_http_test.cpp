@@ -41,13 +41,7 @@ class PlatformSettingsHttpTest : public ::testing::Test {
   }
 
   void operatorWith(const std::string& username, std::vector<std::string> permissions) {
-    const auto user = testing::seedUser(*app_, username);
-    auto connection = app_->database().connect();
-    store::MembershipStore memberships(*connection);
-    const users::Role role{"role-" + username,    std::nullopt, username, "", true, 0,
-                           std::move(permissions)};
-    memberships.insertRole(role, testing::appNow(*app_));
-    memberships.addPlatformMember(user, role.id, testing::appNow(*app_));
+    testing::seedPlatformOperator(*app_, username, std::move(permissions));
   }
 
   Browser signedIn(const std::string& username) {

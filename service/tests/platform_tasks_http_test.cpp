@@ -56,14 +56,7 @@ class PlatformTasksHttpTest : public ::testing::Test {
   }
 
   void employee(const std::string& username, const std::vector<std::string>& keys) {
-    const auto userId = testing::seedUser(*app_, username);
-    const auto roleId = "role-" + username;
-    {
-      auto connection = app_->database().connect();
-      store::MembershipStore(*connection)
-          .insertRole({roleId, tenantA_, username, "", true, 0, keys}, testing::appNow(*app_));
-    }
-    testing::seedMember(*app_, tenantA_, userId, false, {roleId});
+    testing::seedEmployee(*app_, tenantA_, username, keys);
   }
 
   std::string account(const std::string& tenantId) {

@@ -46,18 +46,8 @@ class LookupsHttpTest : public ::testing::Test {
     member(tenantA_, user("admin.a"), true);
     member(tenantA_, user("sales.a"), false, {"sales"});
     member(tenantB_, user("admin.b"), true);
-    const auto catalog = user("catalog.op");
-    auto connection = app_->database().connect();
-    store::MembershipStore memberships(*connection);
-    const users::Role role{"role-catalog",
-                           std::nullopt,
-                           "目录运营",
-                           "",
-                           true,
-                           0,
-                           {"platform.catalog.view", "platform.catalog.manage"}};
-    memberships.insertRole(role, testing::appNow(*app_));
-    memberships.addPlatformMember(catalog, role.id, testing::appNow(*app_));
+    testing::seedPlatformOperator(*app_, "catalog.op",
+                                  {"platform.catalog.view", "platform.catalog.manage"}, "目录运营");
   }
 
   std::string tenant(const std::string& name) { return seedTenant(*app_, name); }

@@ -45,4 +45,33 @@ inline void seedMember(Application& app, const std::string& tenantId, const std:
       .addTenantMember({tenantId, userId, isAdmin, true, std::move(roles)}, appNow(app));
 }
 
+// An employee of the tenant whose only role (named after the user) grants `keys`.
+inline std::string seedEmployee(Application& app, const std::string& tenantId,
+                                const std::string& username, std::vector<std::string> keys) {
+  const auto userId = seedUser(app, username);
+  const auto roleId = "role-" + username;
+  {
+    auto connection = app.database().connect();
+    store::MembershipStore(*connection)
+        .insertRole({roleId, tenantId, username, "", true, 0, std::move(keys)}, appNow(app));
+  }
+  seedMember(app, tenantId, userId, false, {roleId});
+  return userId;
+}
+
+// A platform operator (the operator's workspace) whose only role grants `keys`.
+inline std::string seedPlatformOperator(Application& app, const std::string& username,
+                                        std::vector<std::string> keys,
+                                        const std::string& roleName = "") {
+  const auto userId = seedUser(app, username);
+  auto connection = app.database().connect();
+  store::MembershipStore memberships(*connection);
+  const users::Role role{
+      "role-" + username, std::nullopt, roleName.empty() ? username : roleName, "", true, 0,
+      std::move(keys)};
+  memberships.insertRole(role, appNow(app));
+  memberships.addPlatformMember(userId, role.id, appNow(app));
+  return userId;
+}
+
 }  // namespace lx::testing

@@ -56,12 +56,12 @@ TEST(TaskRulesTest, ActionsFollowTheTypeAndTheStatuses) {
   EXPECT_FALSE(canCancelTask(list, Status::Failed, statuses({"失败", "成功"})));
 
   for (const auto& [word, retry, cancel] : {std::tuple{"排队", false, true},
-                                           {"执行中", false, false},
-                                           {"等待平台", false, true},
-                                           {"成功", false, false},
-                                           {"失败", true, false},
-                                           {"已取消", false, false},
-                                           {"待人工", true, true}}) {
+                                            {"执行中", false, false},
+                                            {"等待平台", false, true},
+                                            {"成功", false, false},
+                                            {"失败", true, false},
+                                            {"已取消", false, false},
+                                            {"待人工", true, true}}) {
     EXPECT_EQ(canRetryItem(*statusOf(word)), retry) << word;
     EXPECT_EQ(canCancelItem(*statusOf(word)), cancel) << word;
   }
