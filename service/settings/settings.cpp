@@ -184,6 +184,14 @@ const std::vector<SettingOption>& settingOptions() {
        [](Settings& s, const std::string& v, const Source& src) {
          s.phoneUploadHosts = toOrigins(v, src);
        }},
+      {"platform-relay", "LX_PLATFORM_RELAY", "platformRelay", "direct|agent",
+       "who sends the requests to trading platforms: the service itself, or each tenant's login "
+       "machine (tasks then wait while it is offline)",
+       [](auto&) { return std::string("direct"); },
+       [](Settings& s, const std::string& v, const Source& src) {
+         if (v != "direct" && v != "agent") invalid(v, src, "expected direct or agent");
+         s.relayThroughAgent = v == "agent";
+       }},
       {"admin-username", "LX_ADMIN_USERNAME", "adminUsername", "NAME",
        "sign-in name of the super administrator created on an empty store",
        [](auto&) { return std::string("admin"); },

@@ -48,6 +48,9 @@ struct Settings {
   // empty: the request's host, else the machine's own addresses.
   std::vector<std::string> phoneUploadHosts;
 
+  // Platform requests go through the tenant's login machine (else the service sends them).
+  bool relayThroughAgent = false;
+
   // Tests only (never set from outside): the smallest password hashing cost, for speed.
   bool testPasswordHashing = false;
   // Tests only: the service's time is a clock that POST /test/clock moves (loopback only).

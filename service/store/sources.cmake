@@ -2,6 +2,7 @@ lx_service_module(
   SOURCES
     account_change_store.cpp
     account_settings_store.cpp
+    agent_store.cpp
     attribute_store.cpp
     catalog_store.cpp
     connection_pool.cpp
