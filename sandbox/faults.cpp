@@ -7,9 +7,7 @@ namespace {
 
 using nlohmann::json;
 
-ControlError badPlan(const std::string& message) {
-  return {400, "bad_input", message};
-}
+ControlError badPlan(const std::string& message) { return {400, "bad_input", message}; }
 
 int64_t nonNegative(const json& body, const char* key, int64_t fallback) {
   if (!body.contains(key)) {
@@ -81,9 +79,9 @@ json outcomeJson(const Outcome& outcome) {
 
 const std::vector<std::string>& operationNames() {
   static const std::vector<std::string> names = {
-      "login",  "profile", "publish-auth", "auth-status", "authorize",  "publish",
-      "query",  "delist",  "relist",       "update",      "list-goods", "resubmit",
-      "games",  "game-attributes"};
+      "login",      "profile",  "publish-auth", "auth-status",    "authorize",
+      "publish",    "query",    "delist",       "relist",         "update",
+      "list-goods", "resubmit", "games",        "game-attributes"};
   return names;
 }
 
@@ -224,17 +222,16 @@ json Faults::describe() const {
                           {"script", script},
                           {"drawn", op.drawn}};
     }
-    json platformPlan = {
-        {"operations", operations},
-        {"review",
-         {{"mode", plan.review.mode},
-          {"afterSeconds", plan.review.afterSeconds},
-          {"reason", plan.review.reason}}},
-        {"qr",
-         {{"lifetimeSeconds", plan.qr.lifetimeSeconds},
-          {"autoScan", plan.qr.autoScan},
-          {"result", plan.qr.result},
-          {"resultAfterSeconds", plan.qr.resultAfterSeconds}}}};
+    json platformPlan = {{"operations", operations},
+                         {"review",
+                          {{"mode", plan.review.mode},
+                           {"afterSeconds", plan.review.afterSeconds},
+                           {"reason", plan.review.reason}}},
+                         {"qr",
+                          {{"lifetimeSeconds", plan.qr.lifetimeSeconds},
+                           {"autoScan", plan.qr.autoScan},
+                           {"result", plan.qr.result},
+                           {"resultAfterSeconds", plan.qr.resultAfterSeconds}}}};
     if (platform == "panzhi") {
       platformPlan["publishStep"] = {{"script", plan.publishSteps}};
     }

@@ -48,18 +48,15 @@ std::string fieldRows(const std::string& platform, const json& product) {
   const bool px = platform == "pangxie";
   const std::vector<std::pair<std::string, std::string>> fields =
       px ? std::vector<std::pair<std::string, std::string>>{{"goodsCode", "商品编号"},
-                                                           {"gameCode", "游戏"},
-                                                           {"status", "状态"},
-                                                           {"description", "描述"},
-                                                           {"attributes", "属性"},
-                                                           {"rejectReason", "驳回原因"}}
-         : std::vector<std::pair<std::string, std::string>>{{"productNo", "商品编号"},
-                                                           {"gameId", "游戏"},
-                                                           {"status", "状态"},
-                                                           {"publishStep", "发布步骤"},
-                                                           {"productDesc", "描述"},
-                                                           {"attrs", "属性"},
-                                                           {"rejectReason", "驳回原因"}};
+                                                            {"gameCode", "游戏"},
+                                                            {"status", "状态"},
+                                                            {"description", "描述"},
+                                                            {"attributes", "属性"},
+                                                            {"rejectReason", "驳回原因"}}
+         : std::vector<std::pair<std::string, std::string>>{
+               {"productNo", "商品编号"},   {"gameId", "游戏"},      {"status", "状态"},
+               {"publishStep", "发布步骤"}, {"productDesc", "描述"}, {"attrs", "属性"},
+               {"rejectReason", "驳回原因"}};
   std::string rows;
   for (const auto& [key, name] : fields) {
     if (product.contains(key) && !product.at(key).is_null()) {
@@ -134,8 +131,8 @@ std::string market(const std::string& platform, const std::vector<json>& product
     body += "<table>";
     for (const auto& product : products) {
       body += "<tr><td><a href=\"" + productPath(platform, product) + "\">" +
-              escape(titleOf(platform, product)) + "</a></td><td><a href=\"/" + platform +
-              "/buy/" + escape(refOf(platform, product)) + "\">购买</a></td></tr>";
+              escape(titleOf(platform, product)) + "</a></td><td><a href=\"/" + platform + "/buy/" +
+              escape(refOf(platform, product)) + "\">购买</a></td></tr>";
     }
     body += "</table>";
   }
@@ -178,8 +175,9 @@ std::string product(const std::string& platform, const json& product) {
             "\">去购买</a></p>";
   }
   if (platform == "panzhi") {
-    body += "<p><a href=\"/panzhi/account/sellerDetails?goodsNo=" +
-            escape(refOf(platform, product)) + "\">卖家信息</a></p>";
+    body +=
+        "<p><a href=\"/panzhi/account/sellerDetails?goodsNo=" + escape(refOf(platform, product)) +
+        "\">卖家信息</a></p>";
   }
   return layout(platform, titleOf(platform, product), body);
 }
@@ -203,8 +201,8 @@ std::string scan(const std::string& platform, const std::string& token, const st
                  const std::string& message, bool canConfirm, bool failed) {
   std::string body = "<h1>扫码授权</h1>";
   if (!message.empty()) {
-    body += "<p class=\"" + std::string(failed ? "error" : "muted") + "\">" + escape(message) +
-            "</p>";
+    body +=
+        "<p class=\"" + std::string(failed ? "error" : "muted") + "\">" + escape(message) + "</p>";
   }
   if (!status.empty()) {
     body += "<p>当前状态：<strong id=\"status\">" + escape(status) + "</strong></p>";
@@ -235,8 +233,8 @@ std::string buy(const std::string& platform, const json& product, const std::str
 }
 
 std::string notFound(const std::string& platform, const std::string& message) {
-  return layout(platform, "页面不存在", "<h1>页面不存在</h1><p class=\"error\">" +
-                                            escape(message) + "</p>");
+  return layout(platform, "页面不存在",
+                "<h1>页面不存在</h1><p class=\"error\">" + escape(message) + "</p>");
 }
 
 }  // namespace sandbox::pages

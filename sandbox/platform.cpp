@@ -29,8 +29,8 @@ PlatformError wrongState(const json& product, const std::string& action) {
 }
 
 bool isDigits(const std::string& text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(),
-                                      [](char c) { return c >= '0' && c <= '9'; });
+  return !text.empty() &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 std::string requiredText(const json& fields, const char* key, const char* name, size_t max) {
@@ -60,43 +60,40 @@ json defaultCatalogue() {
   return json::array({
       {{"gameCode", "wzry"},
        {"name", "王者荣耀"},
-       {"attributes",
-        json::array({{{"key", "server"},
-                      {"name", "区服"},
-                      {"type", "select"},
-                      {"options", {"安卓QQ", "安卓微信", "苹果QQ", "苹果微信"}}},
-                     {{"key", "rank"},
-                      {"name", "段位"},
-                      {"type", "select"},
-                      {"options", {"钻石", "星耀", "王者", "荣耀王者"}}},
-                     {{"key", "heroCount"}, {"name", "英雄数量"}, {"type", "number"}},
-                     {{"key", "skinCount"}, {"name", "皮肤数量"}, {"type", "number"}},
-                     {{"key", "rareSkins"},
-                      {"name", "稀有皮肤"},
-                      {"type", "multi"},
-                      {"options", {"无双", "荣耀典藏", "传说", "限定"}}},
-                     {{"key", "note"}, {"name", "补充说明"}, {"type", "text"}}})}},
+       {"attributes", json::array({{{"key", "server"},
+                                    {"name", "区服"},
+                                    {"type", "select"},
+                                    {"options", {"安卓QQ", "安卓微信", "苹果QQ", "苹果微信"}}},
+                                   {{"key", "rank"},
+                                    {"name", "段位"},
+                                    {"type", "select"},
+                                    {"options", {"钻石", "星耀", "王者", "荣耀王者"}}},
+                                   {{"key", "heroCount"}, {"name", "英雄数量"}, {"type", "number"}},
+                                   {{"key", "skinCount"}, {"name", "皮肤数量"}, {"type", "number"}},
+                                   {{"key", "rareSkins"},
+                                    {"name", "稀有皮肤"},
+                                    {"type", "multi"},
+                                    {"options", {"无双", "荣耀典藏", "传说", "限定"}}},
+                                   {{"key", "note"}, {"name", "补充说明"}, {"type", "text"}}})}},
       {{"gameCode", "hpjy"},
        {"name", "和平精英"},
-       {"attributes",
-        json::array({{{"key", "server"},
-                      {"name", "区服"},
-                      {"type", "select"},
-                      {"options", {"安卓QQ", "安卓微信", "苹果QQ", "苹果微信"}}},
-                     {{"key", "level"}, {"name", "等级"}, {"type", "number"}},
-                     {{"key", "outfits"},
-                      {"name", "套装"},
-                      {"type", "multi"},
-                      {"options", {"玛莎拉蒂", "特斯拉", "兰博基尼", "霸王龙"}}}})}},
+       {"attributes", json::array({{{"key", "server"},
+                                    {"name", "区服"},
+                                    {"type", "select"},
+                                    {"options", {"安卓QQ", "安卓微信", "苹果QQ", "苹果微信"}}},
+                                   {{"key", "level"}, {"name", "等级"}, {"type", "number"}},
+                                   {{"key", "outfits"},
+                                    {"name", "套装"},
+                                    {"type", "multi"},
+                                    {"options", {"玛莎拉蒂", "特斯拉", "兰博基尼", "霸王龙"}}}})}},
       {{"gameCode", "yjwj"},
        {"name", "永劫无间"},
-       {"attributes",
-        json::array({{{"key", "channel"},
-                      {"name", "渠道"},
-                      {"type", "select"},
-                      {"options", {"Steam", "网易"}}},
-                     {{"key", "heroCount"}, {"name", "英雄数量"}, {"type", "number"}},
-                     {{"key", "note"}, {"name", "补充说明"}, {"type", "text"}}})}},
+       {"attributes", json::array({{{"key", "channel"},
+                                    {"name", "渠道"},
+                                    {"type", "select"},
+                                    {"options", {"Steam", "网易"}}},
+                                   {{"key", "heroCount"}, {"name", "英雄数量"}, {"type", "number"}},
+                                   {{"key", "note"}, {"name", "补充说明"}, {"type", "text"}}})}},
   });
 }
 
@@ -107,7 +104,9 @@ json validateFields(const json& fields, const json& game, bool partial) {
     throw bad("请求体必须是 JSON 对象");
   }
   json out = json::object();
-  const auto has = [&](const char* key) { return fields.contains(key) && !fields.at(key).is_null(); };
+  const auto has = [&](const char* key) {
+    return fields.contains(key) && !fields.at(key).is_null();
+  };
   if (!partial || has("title")) {
     out["title"] = requiredText(fields, "title", "商品标题", 180);
   }
@@ -180,11 +179,11 @@ json validateFields(const json& fields, const json& game, bool partial) {
         return option.is_string() &&
                std::find(options.begin(), options.end(), option) != options.end();
       };
-      const bool valid =
-          (type == "select" && inOptions(value)) ||
-          (type == "multi" && value.is_array() && std::all_of(value.begin(), value.end(), inOptions)) ||
-          (type == "number" && value.is_number() && value.get<double>() >= 0) ||
-          (type == "text" && value.is_string());
+      const bool valid = (type == "select" && inOptions(value)) ||
+                         (type == "multi" && value.is_array() &&
+                          std::all_of(value.begin(), value.end(), inOptions)) ||
+                         (type == "number" && value.is_number() && value.get<double>() >= 0) ||
+                         (type == "text" && value.is_string());
       if (!valid) {
         throw bad("商品属性“" + name + "”的取值无效");
       }
@@ -244,10 +243,11 @@ json Platform::login(const std::string& platform, const std::string& account,
     throw PlatformError(Refusal::LoginRefused, "该账号已被限制登录，请联系平台客服");
   }
   const int64_t now = clock_.nowMs();
-  json session = {{"token", randomToken()},
-                  {"sellerId", seller.at("id")},
-                  {"createdAt", now},
-                  {"expiresAt", now + seller.value("sessionSeconds", kDefaultSessionSeconds) * 1000}};
+  json session = {
+      {"token", randomToken()},
+      {"sellerId", seller.at("id")},
+      {"createdAt", now},
+      {"expiresAt", now + seller.value("sessionSeconds", kDefaultSessionSeconds) * 1000}};
   store_.put(platform, "session", session.at("token").get<std::string>(), session);
   return {{"session", session}, {"seller", seller}};
 }
@@ -258,7 +258,8 @@ json Platform::sellerForSession(const std::string& platform, const std::string& 
   if (!session || session->at("expiresAt").get<int64_t>() <= clock_.nowMs()) {
     throw PlatformError(Refusal::SessionInvalid, "登录已失效，请重新登录");
   }
-  auto seller = store_.get(platform, "seller", std::to_string(session->at("sellerId").get<int64_t>()));
+  auto seller =
+      store_.get(platform, "seller", std::to_string(session->at("sellerId").get<int64_t>()));
   if (!seller) {
     throw PlatformError(Refusal::SessionInvalid, "登录已失效，请重新登录");
   }
@@ -334,7 +335,8 @@ void Platform::settleAuth(const std::string& platform, json& auth, json* product
     finishAuthorize(platform, auth, *product);
     return;
   }
-  auto stored = store_.get(platform, "product", std::to_string(auth.at("productId").get<int64_t>()));
+  auto stored =
+      store_.get(platform, "product", std::to_string(auth.at("productId").get<int64_t>()));
   if (stored) {
     finishAuthorize(platform, auth, *stored);
     saveProduct(platform, *stored);
@@ -358,7 +360,8 @@ void Platform::startProcessing(const std::string& platform, json& product, int64
   const auto plan = faults_.review(platform);
   product["publishStep"] = kStepProcessing;
   product["stepOutcome"] = faults_.nextPublishStep(platform);
-  product["review"] = {{"mode", plan.mode}, {"afterSeconds", plan.afterSeconds}, {"reason", plan.reason}};
+  product["review"] = {
+      {"mode", plan.mode}, {"afterSeconds", plan.afterSeconds}, {"reason", plan.reason}};
   product["reviewDueAt"] = from + plan.afterSeconds * 1000;
   product["rejectReason"] = nullptr;
 }
@@ -376,8 +379,8 @@ void Platform::settleProduct(const std::string& platform, json& product) {
     }
   }
   const auto& review = product.at("review");
-  const bool due = product.at("reviewDueAt").is_number() &&
-                   product.at("reviewDueAt").get<int64_t>() <= now;
+  const bool due =
+      product.at("reviewDueAt").is_number() && product.at("reviewDueAt").get<int64_t>() <= now;
   if (platform == "pangxie" && product.at("state") == state::kReviewing && due &&
       review.at("mode") != "never") {
     if (review.at("mode") == "pass") {
@@ -475,7 +478,8 @@ json Platform::productAuth(const std::string& platform, const std::string& produ
 json Platform::authByToken(const std::string& platform, const std::string& token) {
   const std::lock_guard lock(mutex_);
   const auto index = store_.get(platform, "auth-token", token);
-  auto auth = index ? store_.get(platform, "auth", index->at("id").get<std::string>()) : std::nullopt;
+  auto auth =
+      index ? store_.get(platform, "auth", index->at("id").get<std::string>()) : std::nullopt;
   if (!auth) {
     throw PlatformError(Refusal::AuthNotFound, "二维码无效");
   }
@@ -486,7 +490,8 @@ json Platform::authByToken(const std::string& platform, const std::string& token
 json Platform::scan(const std::string& platform, const std::string& token) {
   const std::lock_guard lock(mutex_);
   const auto index = store_.get(platform, "auth-token", token);
-  auto auth = index ? store_.get(platform, "auth", index->at("id").get<std::string>()) : std::nullopt;
+  auto auth =
+      index ? store_.get(platform, "auth", index->at("id").get<std::string>()) : std::nullopt;
   if (!auth) {
     throw PlatformError(Refusal::AuthNotFound, "二维码无效");
   }
@@ -587,7 +592,8 @@ json Platform::publish(const std::string& platform, int64_t sellerId, const json
   product = addProduct(platform, sellerId, product, state::kReviewing);
   const auto plan = faults_.review(platform);
   product["authId"] = authId;
-  product["review"] = {{"mode", plan.mode}, {"afterSeconds", plan.afterSeconds}, {"reason", plan.reason}};
+  product["review"] = {
+      {"mode", plan.mode}, {"afterSeconds", plan.afterSeconds}, {"reason", plan.reason}};
   product["reviewDueAt"] = product.at("createdAt").get<int64_t>() + plan.afterSeconds * 1000;
   store_.put(platform, "product", std::to_string(product.at("id").get<int64_t>()), product);
   (*auth)["used"] = true;
@@ -596,7 +602,8 @@ json Platform::publish(const std::string& platform, int64_t sellerId, const json
   return product;
 }
 
-json Platform::createUnpublished(const std::string& platform, int64_t sellerId, const json& fields) {
+json Platform::createUnpublished(const std::string& platform, int64_t sellerId,
+                                 const json& fields) {
   const std::lock_guard lock(mutex_);
   const auto gameCode = fields.value("gameCode", json()).is_string()
                             ? fields.at("gameCode").get<std::string>()
@@ -649,9 +656,8 @@ json Platform::update(const std::string& platform, const std::string& ref, int64
   const std::lock_guard lock(mutex_);
   auto product = loadProduct(platform, ref, sellerId);
   const auto current = product.at("state").get<std::string>();
-  static const std::vector<std::string> editable = {state::kOnSale, state::kOffShelf,
-                                                    state::kReviewing, state::kRejected,
-                                                    state::kUnpublished};
+  static const std::vector<std::string> editable = {
+      state::kOnSale, state::kOffShelf, state::kReviewing, state::kRejected, state::kUnpublished};
   if (std::find(editable.begin(), editable.end(), current) == editable.end()) {
     throw wrongState(product, "编辑");
   }
@@ -666,7 +672,8 @@ json Platform::update(const std::string& platform, const std::string& ref, int64
     const auto plan = faults_.review(platform);
     product["state"] = state::kReviewing;
     product["rejectReason"] = nullptr;
-    product["review"] = {{"mode", plan.mode}, {"afterSeconds", plan.afterSeconds}, {"reason", plan.reason}};
+    product["review"] = {
+        {"mode", plan.mode}, {"afterSeconds", plan.afterSeconds}, {"reason", plan.reason}};
     product["reviewDueAt"] = clock_.nowMs() + plan.afterSeconds * 1000;
   }
   saveProduct(platform, product);
@@ -778,8 +785,8 @@ json Platform::addSeller(const std::string& platform, const json& entry) {
   json seller = {{"id", number},
                  {"account", account},
                  {"password", password},
-                 {"externalUserId", entry.value("externalUserId",
-                                                platform == "pangxie"
+                 {"externalUserId",
+                  entry.value("externalUserId", platform == "pangxie"
                                                     ? std::to_string(100000 + number)
                                                     : "PZU" + std::to_string(700000 + number))},
                  {"nickname", entry.value("nickname", account)},
@@ -870,16 +877,17 @@ void Platform::seedDemo(const json& demoSellers) {
          {"sellerPhone", "13800000001"},
          {"gameAccount", platform == "pangxie" ? "qq-2208001" : "qq-3308001"},
          {"gamePassword", "demo-password-1"}});
-    body["products"].push_back({{"platform", platform},
-                                {"seller", account},
-                                {"gameCode", "hpjy"},
-                                {"title", "和平精英 苹果微信 68级 玛莎拉蒂"},
-                                {"attributes", {{"server", "苹果微信"}, {"level", 68}, {"outfits", {"玛莎拉蒂"}}}},
-                                {"price", 23900},
-                                {"sellerPhone", "13800000002"},
-                                {"gameAccount", platform == "pangxie" ? "wx-5501" : "wx-6601"},
-                                {"gamePassword", "demo-password-2"},
-                                {"state", state::kOffShelf}});
+    body["products"].push_back(
+        {{"platform", platform},
+         {"seller", account},
+         {"gameCode", "hpjy"},
+         {"title", "和平精英 苹果微信 68级 玛莎拉蒂"},
+         {"attributes", {{"server", "苹果微信"}, {"level", 68}, {"outfits", {"玛莎拉蒂"}}}},
+         {"price", 23900},
+         {"sellerPhone", "13800000002"},
+         {"gameAccount", platform == "pangxie" ? "wx-5501" : "wx-6601"},
+         {"gamePassword", "demo-password-2"},
+         {"state", state::kOffShelf}});
   }
   seed(body);
   const std::lock_guard lock(mutex_);
@@ -1021,7 +1029,8 @@ int64_t Platform::expireSessions(const std::string& platform, const std::string&
   const int64_t now = clock_.nowMs();
   int64_t expired = 0;
   for (auto& session : store_.all(platform, "session")) {
-    const bool match = sellerId != 0 ? session.at("sellerId") == sellerId : session.at("token") == token;
+    const bool match =
+        sellerId != 0 ? session.at("sellerId") == sellerId : session.at("token") == token;
     if (match && session.at("expiresAt").get<int64_t>() > now) {
       session["expiresAt"] = now;
       store_.put(platform, "session", session.at("token").get<std::string>(), session);

@@ -134,8 +134,7 @@ class Platform {
   std::vector<nlohmann::json> orders(const std::string& platform);
 
  private:
-  nlohmann::json loadProduct(const std::string& platform, const std::string& ref,
-                             int64_t sellerId);
+  nlohmann::json loadProduct(const std::string& platform, const std::string& ref, int64_t sellerId);
   void saveProduct(const std::string& platform, nlohmann::json& product);
   void settleProduct(const std::string& platform, nlohmann::json& product);
   void settleAuth(const std::string& platform, nlohmann::json& auth, nlohmann::json* product);

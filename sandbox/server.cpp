@@ -19,9 +19,9 @@
 namespace sandbox {
 namespace {
 
-using nlohmann::json;
 using httplib::Request;
 using httplib::Response;
+using nlohmann::json;
 
 constexpr const char* kPx = "pangxie";
 constexpr const char* kPz = "panzhi";
@@ -273,8 +273,8 @@ json panzhiProduct(const json& product, const std::string& base) {
 
 json panzhiFields(const json& body) {
   static const std::vector<std::pair<const char*, const char*>> names = {
-      {"productName", "title"},   {"productDesc", "description"},
-      {"attrs", "attributes"},    {"pictures", "images"},
+      {"productName", "title"},        {"productDesc", "description"},
+      {"attrs", "attributes"},         {"pictures", "images"},
       {"contactPhone", "sellerPhone"}, {"subAccountId", "subAccountId"},
       {"gameAccount", "gameAccount"},  {"gamePassword", "gamePassword"},
       {"gameId", "gameCode"}};
@@ -398,8 +398,7 @@ bool Server::meetFault(const std::string& platform, const std::string& operation
   if (outcome.kind == "5xx") {
     res.status = outcome.httpStatus;
     res.set_content("<html><head><title>" + std::to_string(outcome.httpStatus) +
-                        "</title></head><body><center><h1>" +
-                        std::to_string(outcome.httpStatus) +
+                        "</title></head><body><center><h1>" + std::to_string(outcome.httpStatus) +
                         " Server Error</h1></center><hr><center>nginx</center></body></html>\n",
                     "text/html");
   } else if (outcome.kind == "business") {
@@ -431,12 +430,11 @@ bool Server::meetFault(const std::string& platform, const std::string& operation
   return false;
 }
 
-void Server::api(const std::string& method, const std::string& pattern,
-                 const std::string& platform, const std::string& operation, Handler handler) {
-  apiWithResponse(method, pattern, platform, operation,
-                  [handler = std::move(handler)](const Request& req, Response&) {
-                    return handler(req);
-                  });
+void Server::api(const std::string& method, const std::string& pattern, const std::string& platform,
+                 const std::string& operation, Handler handler) {
+  apiWithResponse(
+      method, pattern, platform, operation,
+      [handler = std::move(handler)](const Request& req, Response&) { return handler(req); });
 }
 
 void Server::apiWithResponse(const std::string& method, const std::string& pattern,
@@ -476,9 +474,9 @@ void Server::routePangxie() {
         const auto lifetime =
             (session.at("expiresAt").get<int64_t>() - session.at("createdAt").get<int64_t>()) /
             1000;
-        res.set_header("Set-Cookie", "px_session=" + session.at("token").get<std::string>() +
-                                         "; Path=/pangxie; HttpOnly; Max-Age=" +
-                                         std::to_string(lifetime));
+        res.set_header("Set-Cookie",
+                       "px_session=" + session.at("token").get<std::string>() +
+                           "; Path=/pangxie; HttpOnly; Max-Age=" + std::to_string(lifetime));
         return json{{"userId", signedIn.at("seller").at("externalUserId")},
                     {"nickname", signedIn.at("seller").at("nickname")},
                     {"expiresAt", session.at("expiresAt")}};
@@ -571,8 +569,7 @@ void Server::routePangxie() {
     const auto seller = sellerOf(kPx, req);
     auto fields = pangxieFields(parseBody(req));
     fields.erase("gameCode");
-    return pangxieGoods(platform_->update(kPx, req.matches[1].str(), seller, fields),
-                        baseUrl(req));
+    return pangxieGoods(platform_->update(kPx, req.matches[1].str(), seller, fields), baseUrl(req));
   });
 }
 
@@ -580,8 +577,8 @@ void Server::routePangxie() {
 
 void Server::routePanzhi() {
   api("POST", "/panzhi/openapi/v2/auth/login", kPz, "login", [this](const Request& req) {
-    const auto signedIn = platform_->login(kPz, req.get_param_value("username"),
-                                           req.get_param_value("password"));
+    const auto signedIn =
+        platform_->login(kPz, req.get_param_value("username"), req.get_param_value("password"));
     return json{{"token", signedIn.at("session").at("token")},
                 {"userId", signedIn.at("seller").at("externalUserId")},
                 {"expireTime", panzhiTime(signedIn.at("session").at("expiresAt"))}};
@@ -621,8 +618,10 @@ void Server::routePanzhi() {
   api("GET", "/panzhi/openapi/v2/products", kPz, "list-goods", [this](const Request& req) {
     const auto seller = sellerOf(kPz, req);
     static const std::map<std::string, std::vector<std::string>> statuses = {
-        {"UNPUBLISHED", {state::kUnpublished}}, {"ON_SALE", {state::kOnSale}},
-        {"OFFLINE", {state::kOffShelf}},        {"TRADING", {state::kTrading}},
+        {"UNPUBLISHED", {state::kUnpublished}},
+        {"ON_SALE", {state::kOnSale}},
+        {"OFFLINE", {state::kOffShelf}},
+        {"TRADING", {state::kTrading}},
         {"SOLD", {state::kSold}}};
     std::vector<std::string> states;
     if (req.has_param("status") && !req.get_param_value("status").empty()) {
@@ -665,8 +664,8 @@ void Server::routePanzhi() {
         const auto ref = req.matches[1].str();
         // Reading the product first settles an authorization the clock has finished.
         const auto product = platform_->product(kPz, ref, seller);
-        auto answer = panzhiAuth(platform_->productAuth(kPz, ref, seller), baseUrl(req),
-                                 platform_->now());
+        auto answer =
+            panzhiAuth(platform_->productAuth(kPz, ref, seller), baseUrl(req), platform_->now());
         answer["publishStep"] = product.at("publishStep");
         answer["productStatus"] = product.at("state");
         return answer;
@@ -736,8 +735,9 @@ void Server::routePages(const std::string& platform) {
         curl = "curl '" + base + "/panzhi/openapi/v2/user/current' -H 'Accept: application/json' " +
                "-H 'X-Pz-Token: " + token + "'";
       }
-      html(res, 200,
-           pages::signedIn(platform, signedIn.at("seller").at("nickname").get<std::string>(), curl));
+      html(
+          res, 200,
+          pages::signedIn(platform, signedIn.at("seller").at("nickname").get<std::string>(), curl));
     } catch (const PlatformError& error) {
       html(res, 200, pages::login(platform, error.what()));
     }
@@ -765,38 +765,39 @@ void Server::routePages(const std::string& platform) {
       }
     });
   }
-  http_->Get(prefix + "/scan/([0-9a-f]+)", [this, platform, html](const Request& req,
-                                                                  Response& res) {
-    try {
-      const auto auth = platform_->authByToken(platform, req.matches[1].str());
-      const auto expired = authStatus(auth, platform_->now()).at("expired").get<bool>();
-      if (expired) {
-        html(res, 200,
-             pages::scan(platform, "", "", "二维码已过期，请在电脑上重新获取二维码。", false, true));
-        return;
-      }
-      const bool waiting = auth.at("status") == "待扫码";
-      html(res, 200,
-           pages::scan(platform, req.matches[1].str(), auth.at("status").get<std::string>(),
-                       waiting ? "请确认授权。" : "", waiting, false));
-    } catch (const PlatformError& error) {
-      html(res, 404, pages::scan(platform, "", "", error.what(), false, true));
-    }
-  });
-  http_->Post(prefix + "/scan/([0-9a-f]+)", [this, platform, html](const Request& req,
-                                                                   Response& res) {
-    try {
-      const auto auth = platform_->scan(platform, req.matches[1].str());
-      html(res, 200,
-           pages::scan(platform, "", auth.at("status").get<std::string>(),
-                       "已确认授权，请回到电脑上继续操作。", false, false));
-    } catch (const PlatformError& error) {
-      html(res, error.refusal() == Refusal::AuthExpired ? 410 : 404,
-           pages::scan(platform, "", "", error.what(), false, true));
-    }
-  });
+  http_->Get(
+      prefix + "/scan/([0-9a-f]+)", [this, platform, html](const Request& req, Response& res) {
+        try {
+          const auto auth = platform_->authByToken(platform, req.matches[1].str());
+          const auto expired = authStatus(auth, platform_->now()).at("expired").get<bool>();
+          if (expired) {
+            html(res, 200,
+                 pages::scan(platform, "", "", "二维码已过期，请在电脑上重新获取二维码。", false,
+                             true));
+            return;
+          }
+          const bool waiting = auth.at("status") == "待扫码";
+          html(res, 200,
+               pages::scan(platform, req.matches[1].str(), auth.at("status").get<std::string>(),
+                           waiting ? "请确认授权。" : "", waiting, false));
+        } catch (const PlatformError& error) {
+          html(res, 404, pages::scan(platform, "", "", error.what(), false, true));
+        }
+      });
+  http_->Post(prefix + "/scan/([0-9a-f]+)",
+              [this, platform, html](const Request& req, Response& res) {
+                try {
+                  const auto auth = platform_->scan(platform, req.matches[1].str());
+                  html(res, 200,
+                       pages::scan(platform, "", auth.at("status").get<std::string>(),
+                                   "已确认授权，请回到电脑上继续操作。", false, false));
+                } catch (const PlatformError& error) {
+                  html(res, error.refusal() == Refusal::AuthExpired ? 410 : 404,
+                       pages::scan(platform, "", "", error.what(), false, true));
+                }
+              });
   http_->Get(prefix + "/buy/([A-Za-z0-9]+)", [this, platform, html, shape](const Request& req,
-                                                                         Response& res) {
+                                                                           Response& res) {
     try {
       html(res, 200,
            pages::buy(platform,
@@ -807,7 +808,7 @@ void Server::routePages(const std::string& platform) {
     }
   });
   http_->Post(prefix + "/buy/([A-Za-z0-9]+)", [this, platform, html, shape](const Request& req,
-                                                                          Response& res) {
+                                                                            Response& res) {
     try {
       const auto bought =
           platform_->buy(platform, req.matches[1].str(), req.get_param_value("buyer"));
@@ -878,9 +879,8 @@ void Server::routeControl() {
     faults_.clearAll();
     return json{{"ok", true}};
   });
-  control("POST", "/_control/seed", [this, body](const Request& req) {
-    return platform_->seed(body(req));
-  });
+  control("POST", "/_control/seed",
+          [this, body](const Request& req) { return platform_->seed(body(req)); });
   const std::string product = R"(/_control/products/([a-z]+)/([A-Za-z0-9]+))";
   control("GET", product, [this, platformOf](const Request& req) {
     return platform_->product(platformOf(req.matches[1].str()), req.matches[2].str(), 0);
@@ -915,14 +915,14 @@ void Server::routeControl() {
             return platform_->updateSeller(platformOf(req.matches[1].str()), req.matches[2].str(),
                                            body(req));
           });
-  control("POST", R"(/_control/sessions/([a-z]+)/expire)",
-          [this, body, platformOf](const Request& req) {
-            const auto which = body(req);
-            return json{{"expired", platform_->expireSessions(
-                                        platformOf(req.matches[1].str()),
-                                        which.value("account", std::string()),
-                                        which.value("token", std::string()))}};
-          });
+  control(
+      "POST", R"(/_control/sessions/([a-z]+)/expire)",
+      [this, body, platformOf](const Request& req) {
+        const auto which = body(req);
+        return json{{"expired", platform_->expireSessions(platformOf(req.matches[1].str()),
+                                                          which.value("account", std::string()),
+                                                          which.value("token", std::string()))}};
+      });
   control("GET", "/_control/clock", [this](const Request&) {
     return json{{"offsetSeconds", clock_.offsetSeconds()}, {"now", clock_.nowMs()}};
   });
