@@ -10,7 +10,7 @@ namespace {
 
 using nlohmann::json;
 
-constexpr int64_t kDefaultSessionSeconds = 12 * 3600;
+constexpr int64_t kDefaultSessionSeconds = int64_t{12} * 3600;
 constexpr const char* kStepAuthorize = "授权上号";
 constexpr const char* kStepProcessing = "平台处理中";
 constexpr const char* kStepResubmit = "重新提交账号密码";
@@ -48,7 +48,7 @@ std::string requiredText(const json& fields, const char* key, const char* name, 
 }
 
 std::string beijingDate(int64_t ms) {
-  const std::time_t seconds = static_cast<std::time_t>(ms / 1000 + 8 * 3600);
+  const std::time_t seconds = static_cast<std::time_t>(ms / 1000 + int64_t{8} * 3600);
   std::tm parts{};
   gmtime_r(&seconds, &parts);
   char buffer[16];
@@ -165,7 +165,9 @@ json validateFields(const json& fields, const json& game, bool partial) {
     if (!attributes.is_object()) {
       throw bad("商品属性必须是对象");
     }
-    for (const auto& [key, value] : attributes.items()) {
+    for (const auto& item : attributes.items()) {
+      const std::string& key = item.key();
+      const json& value = item.value();
       const auto& config = game.at("attributes");
       const auto found = std::find_if(config.begin(), config.end(),
                                       [&](const json& item) { return item.at("key") == key; });
@@ -542,7 +544,7 @@ json Platform::addProduct(const std::string& platform, int64_t sellerId, json fi
   char code[32];
   if (platform == "pangxie") {
     product["id"] = 10000000 + number;
-    std::snprintf(code, sizeof code, "PX%08lld", static_cast<long long>(10000000 + number));
+    std::snprintf(code, sizeof code, "PX%08lld", static_cast<long long>(number) + 10000000);
   } else {
     product["id"] = number;
     std::snprintf(code, sizeof code, "PZ%s%06lld", beijingDate(now).c_str(),
@@ -802,7 +804,7 @@ json Platform::seed(const json& body) {
     throw ControlError(400, "bad_input", "请求体必须是 JSON 对象");
   }
   const auto platformOf = [](const json& entry) {
-    const auto platform = entry.value("platform", std::string());
+    auto platform = entry.value("platform", std::string());
     if (platform != "pangxie" && platform != "panzhi") {
       throw ControlError(400, "bad_input", "platform 只能是 pangxie 或 panzhi");
     }
@@ -864,7 +866,7 @@ void Platform::seedDemo(const json& demoSellers) {
                                {"account", entry.at("account")},
                                {"password", entry.at("password")},
                                {"nickname", entry.value("nickname", entry.at("account"))}});
-    const auto account = entry.at("account");
+    const auto& account = entry.at("account");
     body["products"].push_back(
         {{"platform", platform},
          {"seller", account},

@@ -206,7 +206,8 @@ json panzhiTime(const json& ms) {
   if (!ms.is_number()) {
     return nullptr;
   }
-  const std::time_t seconds = static_cast<std::time_t>(ms.get<int64_t>() / 1000 + 8 * 3600);
+  const std::time_t seconds =
+      static_cast<std::time_t>(ms.get<int64_t>() / 1000 + int64_t{8} * 3600);
   std::tm parts{};
   gmtime_r(&seconds, &parts);
   char buffer[32];

@@ -125,7 +125,7 @@ class SandboxTest : public ::testing::Test {
 
   // The phone's side: opens the QR page and presses "确认授权".
   void scan(const std::string& qrUrl) {
-    const auto path = qrUrl.substr(qrUrl.find("/", std::string("http://").size()));
+    const auto path = qrUrl.substr(qrUrl.find('/', std::string("http://").size()));
     auto http = client();
     auto page = http.Get(path);
     ASSERT_TRUE(page);
@@ -170,7 +170,7 @@ class SandboxTest : public ::testing::Test {
   }
   // 盼之: a product through creation, authorization and scan; returns its productNo.
   std::string pzPublish() {
-    const auto no =
+    auto no =
         pz("POST", "/panzhi/openapi/v2/products", pzProduct()).at("productNo").get<std::string>();
     const auto qr = pz("POST", "/panzhi/openapi/v2/products/" + no + "/authorize");
     scan(qr.at("qrUrl"));
