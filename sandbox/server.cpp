@@ -450,8 +450,8 @@ void Server::apiWithResponse(const std::string& method, const std::string& patte
       sendOk(platform, res, handler(req, res));
     } catch (const PlatformError& error) {
       sendRefusal(platform, res, error.refusal(), error.what());
-    } catch (const json::exception& error) {
-      sendRefusal(platform, res, Refusal::BadInput, std::string("参数类型错误：") + error.what());
+    } catch (const json::exception&) {
+      sendRefusal(platform, res, Refusal::BadInput, "参数类型错误，请检查字段的取值类型");
     }
   };
   if (method == "GET") {
