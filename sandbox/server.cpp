@@ -323,6 +323,8 @@ Server::Server(Options options)
     }
     platform_->seedDemo(json::parse(file));
   }
+  // Held requests (latency, no-answer) each keep a worker; leave room for the others.
+  http_->new_task_queue = [] { return new httplib::ThreadPool(64); };
   http_->set_payload_max_length(1 << 20);
   http_->set_keep_alive_timeout(5);
   routePangxie();
@@ -356,7 +358,7 @@ void Server::run() { http_->listen_after_bind(); }
 int Server::start() {
   const int port = bind();
   thread_ = std::thread([this] { run(); });
-  while (!http_->is_running()) {
+  for (int waited = 0; !http_->is_running() && waited < 5000; waited += 2) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   return port;

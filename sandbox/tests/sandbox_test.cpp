@@ -13,6 +13,8 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -448,6 +450,32 @@ TEST_F(SandboxTest, RefusedLoginAndDroppedConnections) {
     EXPECT_LT(waited, std::chrono::seconds(5));
   }
   pxLogin("px-other");  // the script is used up
+}
+
+TEST_F(SandboxTest, HeldRequestsLeaveTheOthersServed) {
+  pxLogin();
+  control("PUT", "/_control/faults/pangxie/list-goods",
+          {{"script", json::array({"no-answer", "no-answer", "no-answer", "no-answer", "no-answer",
+                                   "no-answer", "no-answer", "no-answer", "no-answer", "no-answer",
+                                   "no-answer", "no-answer"})},
+           {"holdMs", 20000}});
+  control("PUT", "/_control/faults/pangxie/games", {{"latency", {{"fixedMs", 300}}}});
+  std::vector<std::thread> held;
+  for (int i = 0; i < 12; ++i) {
+    held.emplace_back([this] {
+      auto http = client(2);
+      EXPECT_FALSE(http.Get("/pangxie/api/goods", pxHeaders_));
+    });
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(px("GET", "/pangxie/api/games").size(), 3U);
+  const auto waited = std::chrono::steady_clock::now() - started;
+  EXPECT_GE(waited, std::chrono::milliseconds(300));  // the games latency
+  EXPECT_LT(waited, std::chrono::milliseconds(1500));
+  for (auto& thread : held) {
+    thread.join();
+  }
 }
 
 TEST_F(SandboxTest, SessionsEndByControlCallOrByTheirLifetime) {
