@@ -56,6 +56,26 @@ std::string beijingDate(int64_t ms) {
   return buffer;
 }
 
+// Platform-side writes (seed, control edit) may set any state or step, but only real ones.
+void checkStateAndStep(const json& body) {
+  static const std::vector<std::string> states = {
+      state::kReviewing, state::kOnSale, state::kRejected, state::kOffShelf,
+      state::kTrading,   state::kSold,   state::kDeleted,  state::kUnpublished};
+  static const std::vector<std::string> steps = {kStepAuthorize, kStepProcessing, kStepResubmit,
+                                                 kStepManual, kStepRepublish};
+  const auto oneOf = [](const json& value, const std::vector<std::string>& allowed) {
+    return value.is_string() &&
+           std::find(allowed.begin(), allowed.end(), value.get<std::string>()) != allowed.end();
+  };
+  if (body.contains("state") && !oneOf(body.at("state"), states)) {
+    throw ControlError(400, "bad_input", "未知的商品状态");
+  }
+  if (body.contains("publishStep") && !body.at("publishStep").is_null() &&
+      !oneOf(body.at("publishStep"), steps)) {
+    throw ControlError(400, "bad_input", "未知的发布步骤");
+  }
+}
+
 json defaultCatalogue() {
   return json::array({
       {{"gameCode", "wzry"},
@@ -840,6 +860,7 @@ json Platform::seed(const json& body) {
       throw ControlError(400, "bad_input", error.what());
     }
     product["gameCode"] = game->at("gameCode");
+    checkStateAndStep(entry);
     const auto initial = entry.value("state", std::string(state::kOnSale));
     product = addProduct(platform, seller.at("id").get<int64_t>(), product, initial);
     if (entry.contains("publishStep")) {
@@ -942,15 +963,8 @@ json Platform::controlEdit(const std::string& platform, const std::string& ref, 
   } catch (const PlatformError& error) {
     throw ControlError(400, "bad_input", error.what());
   }
+  checkStateAndStep(body);
   if (body.contains("state")) {
-    static const std::vector<std::string> states = {
-        state::kReviewing, state::kOnSale, state::kRejected, state::kOffShelf,
-        state::kTrading,   state::kSold,   state::kDeleted,  state::kUnpublished};
-    if (!body.at("state").is_string() ||
-        std::find(states.begin(), states.end(), body.at("state").get<std::string>()) ==
-            states.end()) {
-      throw ControlError(400, "bad_input", "未知的商品状态");
-    }
     product["state"] = body.at("state");
     if (product.at("state") != state::kReviewing) {
       product["reviewDueAt"] = nullptr;

@@ -762,7 +762,8 @@ void Server::routePages(const std::string& platform) {
         const auto product = platform_->product(kPz, req.get_param_value("goodsNo"), 0);
         const auto seller = platform_->seller(kPz, product.at("sellerId").get<int64_t>());
         html(res, 200,
-             pages::sellerDetails(panzhiProduct(product, baseUrl(req)), seller.value_or(json())));
+             pages::sellerDetails(panzhiProduct(product, baseUrl(req)),
+                                  seller.value_or(json::object())));
       } catch (const PlatformError& error) {
         html(res, 404, pages::notFound(kPz, error.what()));
       }

@@ -461,6 +461,7 @@ TEST_F(SandboxTest, HeldRequestsLeaveTheOthersServed) {
            {"holdMs", 20000}});
   control("PUT", "/_control/faults/pangxie/games", {{"latency", {{"fixedMs", 300}}}});
   std::vector<std::thread> held;
+  held.reserve(12);
   for (int i = 0; i < 12; ++i) {
     held.emplace_back([this] {
       auto http = client(2);
@@ -592,6 +593,51 @@ TEST_F(SandboxTest, BuyerPageBuysAProductIntoTrading) {
   auto again = http.Post("/panzhi/buy/" + no, "", "application/x-www-form-urlencoded");
   ASSERT_TRUE(again);
   EXPECT_EQ(again->status, 409);
+}
+
+TEST_F(SandboxTest, PlatformSideChangesShowInTheSellersAnswers) {
+  const auto seeded = control("POST", "/_control/seed",
+                              {{"products",
+                                {{{"platform", "pangxie"},
+                                  {"seller", "px-seller"},
+                                  {"gameCode", "yjwj"},
+                                  {"title", "甲"},
+                                  {"price", 500},
+                                  {"sellerPhone", "13800138000"},
+                                  {"gameAccount", "steam-1"},
+                                  {"gamePassword", "p"},
+                                  {"state", "已下架"}}}}});
+  const auto code = seeded.at("products")[0].at("code").get<std::string>();
+  const auto id = std::to_string(seeded.at("products")[0].at("id").get<int64_t>());
+  pxLogin();
+  struct Step {
+    std::string action;
+    json body;
+    std::string status;
+    int onSaleTotal;
+  };
+  for (const auto& step : std::vector<Step>{
+           {"relist", nullptr, "上架中", 1},
+           {"edit", {{"gameAccount", "steam-2"}, {"price", 800}}, "上架中", 1},
+           {"delete", nullptr, "已删除", 0},
+       }) {
+    control("POST", "/_control/products/pangxie/" + code + "/" + step.action, step.body);
+    const auto goods = px("GET", "/pangxie/api/goods/" + id);
+    EXPECT_EQ(goods.at("status"), step.status) << step.action;
+    EXPECT_EQ(px("GET", "/pangxie/api/goods?tab=on_sale").at("total"), step.onSaleTotal);
+  }
+  EXPECT_EQ(px("GET", "/pangxie/api/goods/" + id).at("gameAccount"), "steam-2");
+  EXPECT_EQ(px("GET", "/pangxie/api/goods/" + id).at("price"), 800);
+  EXPECT_EQ(px("GET", "/pangxie/api/goods").at("total"), 0);  // 已删除 is left out
+
+  for (const auto& body :
+       std::vector<json>{{{"state", "卖光了"}}, {{"publishStep", "审核中"}}, {{"price", -1}}}) {
+    auto [status, answer] = call("POST", "/_control/products/pangxie/" + code + "/edit", body);
+    EXPECT_EQ(status, 400) << body.dump();
+    EXPECT_EQ(answer.at("code"), "bad_input");
+    EXPECT_TRUE(answer.contains("requestId"));
+  }
+  EXPECT_EQ(call("POST", "/_control/products/pangxie/PX99999999/relist").first, 404);
 }
 
 TEST_F(SandboxTest, LoginPageHandsOutAWorkingCurlCommand) {
