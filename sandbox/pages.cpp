@@ -33,12 +33,26 @@ std::string layout(const std::string& platform, const std::string& title, const 
          "</main></body></html>\n";
 }
 
+// A value as a reader sees it: lists joined with 、, attributes as key：value pairs.
 std::string text(const json& value) {
   if (value.is_string()) {
     return value.get<std::string>();
   }
   if (value.is_null()) {
     return "";
+  }
+  std::string joined;
+  if (value.is_array()) {
+    for (const auto& item : value) {
+      joined += (joined.empty() ? "" : "、") + text(item);
+    }
+    return joined;
+  }
+  if (value.is_object()) {
+    for (const auto& item : value.items()) {
+      joined += (joined.empty() ? "" : "；") + item.key() + "：" + text(item.value());
+    }
+    return joined;
   }
   return value.dump();
 }

@@ -538,6 +538,30 @@ TEST_F(SandboxTest, GoodsListsArePagedPerTabAndSeller) {
   EXPECT_EQ(px("GET", "/pangxie/api/goods?tab=off_shelf").at("total"), 5);
   EXPECT_EQ(px("GET", "/pangxie/api/goods").at("total"), 23);
 
+  json panzhi = json::array();
+  for (int i = 1; i <= 5; ++i) {
+    panzhi.push_back({{"platform", "panzhi"},
+                      {"seller", "pz-seller"},
+                      {"gameCode", "yjwj"},
+                      {"title", "盼之" + std::to_string(i)},
+                      {"price", 100 * i},
+                      {"sellerPhone", "13800138000"},
+                      {"gameAccount", "a"},
+                      {"gamePassword", "p"}});
+  }
+  control("POST", "/_control/seed", {{"products", panzhi}});
+  pzLogin();
+  const auto last = pz("GET", "/panzhi/openapi/v2/products?status=ON_SALE&pageNo=3&pageSize=2");
+  EXPECT_EQ(last.at("total"), 5);
+  EXPECT_EQ(last.at("pages"), 3);
+  ASSERT_EQ(last.at("records").size(), 1U);
+  EXPECT_EQ(last.at("records")[0].at("productName"), "盼之1");
+  EXPECT_EQ(last.at("records")[0].at("salePrice"), "1.00");
+  auto [badStatus, bad] =
+      call("GET", "/panzhi/openapi/v2/products?status=on_sale", nullptr, pzHeaders_);
+  EXPECT_EQ(badStatus, 400);
+  EXPECT_EQ(bad.at("errorCode"), "PARAM_INVALID");
+
   for (const std::string query : {"tab=onsale", "pageSize=51", "page=0", "page=x"}) {
     EXPECT_EQ(call("GET", "/pangxie/api/goods?" + query, nullptr, pxHeaders_).second.at("code"),
               2001)
