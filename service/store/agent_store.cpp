@@ -105,6 +105,14 @@ bool AgentStore::finishCommand(std::string_view id, std::string_view deviceId,
              status, result, now, id, deviceId) == 1;
 }
 
+void AgentStore::abandonCommand(std::string_view id, std::string_view result,
+                                std::string_view now) {
+  connection_.execute(
+      "UPDATE agent_commands SET status = 'failed', result = ?, finished_at = ?"
+      " WHERE id = ? AND status IN ('queued', 'leased')",
+      result, now, id);
+}
+
 std::optional<AgentCommand> AgentStore::command(std::string_view id) {
   auto query = connection_.prepare(std::string(kCommandColumns) + " WHERE id = ?");
   query.bind(id);

@@ -58,6 +58,8 @@ class AgentStore {
   // The device's result of its leased command; false when the command is not leased to it.
   bool finishCommand(std::string_view id, std::string_view deviceId, std::string_view status,
                      std::string_view result, std::string_view now);
+  // The sender gave up waiting: a command not finished yet fails.
+  void abandonCommand(std::string_view id, std::string_view result, std::string_view now);
   std::optional<AgentCommand> command(std::string_view id);
   std::int64_t queuedCommands(std::string_view workspace, std::string_view kind);
 

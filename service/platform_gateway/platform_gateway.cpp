@@ -1,0 +1,347 @@
+#include "platform_gateway/platform_gateway.h"
+
+#include <nlohmann/json.hpp>
+
+#include <array>
+#include <cctype>
+
+#include "common/money.h"
+
+namespace lx::platform_gateway {
+
+namespace {
+
+using nlohmann::json;
+
+// Stored answers are cut here (a platform's error page can be large).
+constexpr std::size_t kLongestKeptAnswer = 4000;
+
+std::string percentEncoded(std::string_view text) {
+  static constexpr std::array<char, 16> kHex = {'0', '1', '2', '3', '4', '5', '6', '7',
+                                                '8', '9', 'A', 'B', 'C', 'D', 'E', 'F'};
+  std::string out;
+  for (const unsigned char c : text) {
+    if (std::isalnum(c) != 0 || c == '-' || c == '_' || c == '.' || c == '~') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
+platform_tasks::Failure failureOf(const std::string& step, const std::string& message,
+                                  const HttpCall& call, const HttpAnswer* answer) {
+  platform_tasks::Failure failure;
+  failure.step = step;
+  failure.message = message;
+  json headers = json::object();
+  for (const auto& [name, value] : call.headers) headers[name] = value;
+  failure.request = {
+      {"method", call.method}, {"url", call.url}, {"headers", headers}, {"body", call.body}};
+  if (answer != nullptr && answer->answered) {
+    failure.httpStatus = answer->status;
+    failure.response = answer->body.substr(0, kLongestKeptAnswer);
+  }
+  return failure;
+}
+
+// Sends the call; an unanswered call or a server error throws, anything else is read as JSON
+// (an answer that is not JSON throws as a server error).
+json exchange(Transport& transport, const std::string& step, const HttpCall& call,
+              HttpAnswer& answer) {
+  answer = transport.send(call);
+  using Kind = PlatformFailure::Kind;
+  if (!answer.answered) {
+    throw PlatformFailure(Kind::NoAnswer, failureOf(step, answer.error, call, nullptr));
+  }
+  if (answer.status >= 500) {
+    throw PlatformFailure(
+        Kind::ServerError,
+        failureOf(step, "平台返回 HTTP " + std::to_string(answer.status), call, &answer));
+  }
+  auto body = json::parse(answer.body, nullptr, false);
+  if ((body.is_discarded() || !body.is_object()) && answer.status >= 400) {
+    throw PlatformFailure(Kind::Refused,
+                          failureOf(step, "平台返回 HTTP " + std::to_string(answer.status), call,
+                                    &answer));
+  }
+  if (body.is_discarded() || !body.is_object()) {
+    throw PlatformFailure(Kind::ServerError,
+                          failureOf(step, "平台返回了无法识别的内容", call, &answer));
+  }
+  return body;
+}
+
+std::string textOf(const json& value, const char* name) {
+  const auto found = value.find(name);
+  if (found == value.end() || found->is_null()) return {};
+  if (found->is_string()) return found->get<std::string>();
+  return found->dump();
+}
+
+// 螃蟹: JSON everywhere, HTTP 200 with {code, msg, data}, a session cookie, prices in cents.
+class PangxieDialect final : public PlatformDialect {
+ public:
+  using PlatformDialect::PlatformDialect;
+  std::string_view code() const override { return "pangxie"; }
+
+  StoreSession signIn(Transport& transport, const std::string& account,
+                      const std::string& password) const override {
+    HttpAnswer answer;
+    const auto call = request("POST", "/api/seller/login", {},
+                              json({{"account", account}, {"password", password}}).dump());
+    data(transport, "登录", call, answer);
+    for (const auto& [name, value] : answer.headers) {
+      if (!sameHeaderName(name, "Set-Cookie")) continue;
+      if (value.starts_with("px_session=")) {
+        return {{{"Cookie", value.substr(0, value.find(';'))}}};
+      }
+    }
+    throw PlatformFailure(PlatformFailure::Kind::ServerError,
+                          failureOf("登录", "平台未返回登录凭证", call, &answer));
+  }
+
+  SellerProfile profile(Transport& transport, const StoreSession& session) const override {
+    HttpAnswer answer;
+    const auto found =
+        data(transport, "校验登录", request("GET", "/api/seller/profile", session), answer);
+    return {textOf(found, "userId"), textOf(found, "nickname")};
+  }
+
+  PlatformProduct query(Transport& transport, const StoreSession& session,
+                        const std::string& externalId) const override {
+    HttpAnswer answer;
+    return product(data(transport, "查询商品",
+                        request("GET", "/api/goods/" + percentEncoded(externalId), session),
+                        answer));
+  }
+
+  PlatformProduct delist(Transport& transport, const StoreSession& session,
+                         const std::string& externalId) const override {
+    HttpAnswer answer;
+    return product(data(
+        transport, "下架商品",
+        request("POST", "/api/goods/" + percentEncoded(externalId) + "/off-shelf", session, "{}"),
+        answer));
+  }
+
+  PlatformProduct relist(Transport& transport, const StoreSession& session,
+                         const std::string& externalId) const override {
+    HttpAnswer answer;
+    return product(data(
+        transport, "上架商品",
+        request("POST", "/api/goods/" + percentEncoded(externalId) + "/on-shelf", session, "{}"),
+        answer));
+  }
+
+  GoodsPage listGoods(Transport& transport, const StoreSession& session, GoodsTab tab,
+                      std::int64_t page) const override {
+    static constexpr std::int64_t kPageSize = 50;
+    static const std::map<GoodsTab, std::string> kTabs = {{GoodsTab::All, ""},
+                                                          {GoodsTab::OnSale, "on_sale"},
+                                                          {GoodsTab::OffShelf, "off_shelf"},
+                                                          {GoodsTab::Sold, "sold"},
+                                                          {GoodsTab::Reviewing, "reviewing"}};
+    HttpAnswer answer;
+    const auto found =
+        data(transport, "读取商品列表",
+             request("GET",
+                     "/api/goods?tab=" + kTabs.at(tab) + "&page=" + std::to_string(page) +
+                         "&pageSize=" + std::to_string(kPageSize),
+                     session),
+             answer);
+    GoodsPage goods;
+    for (const auto& entry : found.value("list", json::array()))
+      goods.items.push_back(product(entry));
+    goods.total = found.value("total", std::int64_t{0});
+    goods.pages = (goods.total + kPageSize - 1) / kPageSize;
+    return goods;
+  }
+
+ private:
+  HttpCall request(std::string method, const std::string& path, const StoreSession& session,
+                   std::string body = {}) const {
+    HttpCall call;
+    call.method = std::move(method);
+    call.url = baseUrl() + path;
+    call.headers = session.headers;
+    call.headers.emplace_back("Accept", "application/json");
+    call.body = std::move(body);
+    if (!call.body.empty()) call.contentType = "application/json";
+    call.timeout = timeout();
+    return call;
+  }
+
+  // The `data` of a successful answer; the platform's refusals throw.
+  static json data(Transport& transport, const std::string& step, const HttpCall& call,
+                   HttpAnswer& answer) {
+    const auto body = exchange(transport, step, call, answer);
+    const auto code = body.value("code", -1);
+    if (code == 0) return body.value("data", json::object());
+    using Kind = PlatformFailure::Kind;
+    const auto kind = code == 1001   ? Kind::SessionExpired
+                      : code == 4031 ? Kind::Throttled
+                                     : Kind::Refused;
+    throw PlatformFailure(kind,
+                          failureOf(step, body.value("msg", "平台拒绝了请求"), call, &answer));
+  }
+
+  static PlatformProduct product(const json& goods) {
+    PlatformProduct product;
+    product.externalId = textOf(goods, "goodsId");
+    product.externalCode = textOf(goods, "goodsCode");
+    product.status = textOf(goods, "status");
+    product.rejectReason = textOf(goods, "rejectReason");
+    product.title = textOf(goods, "title");
+    product.url = textOf(goods, "url");
+    product.priceCents = goods.value("price", std::int64_t{0});
+    return product;
+  }
+};
+
+// 盼之: a form sign-in and a token header, {success, result} with HTTP statuses, prices in yuan.
+class PanzhiDialect final : public PlatformDialect {
+ public:
+  using PlatformDialect::PlatformDialect;
+  std::string_view code() const override { return "panzhi"; }
+
+  StoreSession signIn(Transport& transport, const std::string& account,
+                      const std::string& password) const override {
+    HttpAnswer answer;
+    auto call = request("POST", "/openapi/v2/auth/login", {});
+    call.body = "username=" + percentEncoded(account) + "&password=" + percentEncoded(password);
+    call.contentType = "application/x-www-form-urlencoded";
+    const auto found = result(transport, "登录", call, answer);
+    const auto token = textOf(found, "token");
+    if (token.empty()) {
+      throw PlatformFailure(PlatformFailure::Kind::ServerError,
+                            failureOf("登录", "平台未返回登录凭证", call, &answer));
+    }
+    return {{{"X-Pz-Token", token}}};
+  }
+
+  SellerProfile profile(Transport& transport, const StoreSession& session) const override {
+    HttpAnswer answer;
+    const auto found =
+        result(transport, "校验登录", request("GET", "/openapi/v2/user/current", session), answer);
+    return {textOf(found, "userId"), textOf(found, "nickName")};
+  }
+
+  PlatformProduct query(Transport& transport, const StoreSession& session,
+                        const std::string& externalId) const override {
+    HttpAnswer answer;
+    return product(result(
+        transport, "查询商品",
+        request("GET", "/openapi/v2/products/" + percentEncoded(externalId), session), answer));
+  }
+
+  PlatformProduct delist(Transport& transport, const StoreSession& session,
+                         const std::string& externalId) const override {
+    HttpAnswer answer;
+    return product(
+        result(transport, "下架商品",
+               request("POST", "/openapi/v2/products/" + percentEncoded(externalId) + "/offline",
+                       session, "{}"),
+               answer));
+  }
+
+  PlatformProduct relist(Transport& transport, const StoreSession& session,
+                         const std::string& externalId) const override {
+    HttpAnswer answer;
+    return product(
+        result(transport, "上架商品",
+               request("POST", "/openapi/v2/products/" + percentEncoded(externalId) + "/online",
+                       session, "{}"),
+               answer));
+  }
+
+  GoodsPage listGoods(Transport& transport, const StoreSession& session, GoodsTab tab,
+                      std::int64_t page) const override {
+    static constexpr std::int64_t kPageSize = 100;
+    static const std::map<GoodsTab, std::string> kStatuses = {{GoodsTab::All, ""},
+                                                              {GoodsTab::OnSale, "ON_SALE"},
+                                                              {GoodsTab::OffShelf, "OFFLINE"},
+                                                              {GoodsTab::Sold, "SOLD"},
+                                                              {GoodsTab::Reviewing, "UNPUBLISHED"}};
+    HttpAnswer answer;
+    const auto found = result(
+        transport, "读取商品列表",
+        request("GET",
+                "/openapi/v2/products?status=" + kStatuses.at(tab) +
+                    "&pageNo=" + std::to_string(page) + "&pageSize=" + std::to_string(kPageSize),
+                session),
+        answer);
+    GoodsPage goods;
+    for (const auto& entry : found.value("records", json::array())) {
+      goods.items.push_back(product(entry));
+    }
+    goods.total = found.value("total", std::int64_t{0});
+    goods.pages = found.value("pages", std::int64_t{0});
+    return goods;
+  }
+
+ private:
+  HttpCall request(std::string method, const std::string& path, const StoreSession& session,
+                   std::string body = {}) const {
+    HttpCall call;
+    call.method = std::move(method);
+    call.url = baseUrl() + path;
+    call.headers = session.headers;
+    call.headers.emplace_back("Accept", "application/json");
+    call.body = std::move(body);
+    if (!call.body.empty()) call.contentType = "application/json";
+    call.timeout = timeout();
+    return call;
+  }
+
+  static json result(Transport& transport, const std::string& step, const HttpCall& call,
+                     HttpAnswer& answer) {
+    const auto body = exchange(transport, step, call, answer);
+    if (body.value("success", false)) return body.value("result", json::object());
+    using Kind = PlatformFailure::Kind;
+    const auto code = body.value("errorCode", "");
+    const auto kind = code == "TOKEN_INVALID" || answer.status == 401  ? Kind::SessionExpired
+                      : code == "RISK_CONTROL" || answer.status == 429 ? Kind::Throttled
+                                                                       : Kind::Refused;
+    throw PlatformFailure(kind,
+                          failureOf(step, body.value("errorMsg", "平台拒绝了请求"), call, &answer));
+  }
+
+  static PlatformProduct product(const json& record) {
+    PlatformProduct product;
+    product.externalId = textOf(record, "productNo");
+    product.externalCode = product.externalId;
+    product.status = textOf(record, "status");
+    product.publishStep = textOf(record, "publishStep");
+    product.rejectReason = textOf(record, "rejectReason");
+    product.title = textOf(record, "productName");
+    product.url = textOf(record, "detailUrl");
+    product.priceCents = parseMoney(textOf(record, "salePrice")).value_or(0);
+    return product;
+  }
+};
+
+}  // namespace
+
+PlatformGateway::PlatformGateway(const GatewayOptions& options) {
+  for (const auto& [code, url] : options.baseUrls) {
+    if (code == "pangxie") {
+      dialects_.emplace(code, std::make_unique<PangxieDialect>(url, options.timeout));
+    } else if (code == "panzhi") {
+      dialects_.emplace(code, std::make_unique<PanzhiDialect>(url, options.timeout));
+    }
+  }
+}
+
+const PlatformDialect& PlatformGateway::dialect(std::string_view platformCode) const {
+  const auto found = dialects_.find(platformCode);
+  if (found == dialects_.end()) {
+    throw std::invalid_argument("no dialect for the platform " + std::string(platformCode));
+  }
+  return *found->second;
+}
+
+}  // namespace lx::platform_gateway

@@ -1,0 +1,121 @@
+// The trading platforms as the service sees them: one dialect per platform turns the same
+// operations (sign in, check a sign-in, read, take down and put back a product, read the goods
+// list) into that platform's requests and reads its answers into the same records. A request
+// that fails throws PlatformFailure with what was sent and what came back, ready to be kept
+// with a task item.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform_gateway/transport.h"
+#include "platform_tasks/task_engine.h"
+
+namespace lx::platform_gateway {
+
+// A store's sign-in on its platform: the headers every call sends (a cookie or a token).
+struct StoreSession {
+  Headers headers;
+};
+
+struct SellerProfile {
+  std::string externalUserId;
+  std::string nickname;
+};
+
+// A product as both platforms describe it.
+struct PlatformProduct {
+  std::string externalId;    // the platform's id
+  std::string externalCode;  // its display number
+  std::string status;        // 待审核, 上架中, 已下架, 交易中…
+  std::string publishStep;   // 盼之 only; empty once on sale
+  std::string rejectReason;
+  std::string title;
+  std::string url;
+  std::int64_t priceCents = 0;
+};
+
+struct GoodsPage {
+  std::vector<PlatformProduct> items;
+  std::int64_t total = 0;
+  std::int64_t pages = 0;
+};
+
+// Which goods a list reads.
+enum class GoodsTab { All, OnSale, OffShelf, Sold, Reviewing };
+
+class PlatformFailure : public std::runtime_error {
+ public:
+  enum class Kind {
+    NoAnswer,        // refused, dropped or timed out
+    ServerError,     // HTTP 5xx or an answer that cannot be read
+    SessionExpired,  // the store must sign in again
+    Throttled,       // the platform's risk control
+    Refused,         // the platform said no (bad input, wrong state, a business error)
+  };
+  PlatformFailure(Kind kind, platform_tasks::Failure failure)
+      : std::runtime_error(failure.message), kind_(kind), failure_(std::move(failure)) {}
+
+  Kind kind() const { return kind_; }
+  const platform_tasks::Failure& failure() const { return failure_; }
+  // Whether another try later may work.
+  bool retryable() const {
+    return kind_ == Kind::NoAnswer || kind_ == Kind::ServerError || kind_ == Kind::Throttled;
+  }
+
+ private:
+  Kind kind_;
+  platform_tasks::Failure failure_;
+};
+
+class PlatformDialect {
+ public:
+  explicit PlatformDialect(std::string baseUrl, std::chrono::milliseconds timeout)
+      : baseUrl_(std::move(baseUrl)), timeout_(timeout) {}
+  virtual ~PlatformDialect() = default;
+
+  virtual std::string_view code() const = 0;
+  virtual StoreSession signIn(Transport& transport, const std::string& account,
+                              const std::string& password) const = 0;
+  virtual SellerProfile profile(Transport& transport, const StoreSession& session) const = 0;
+  virtual PlatformProduct query(Transport& transport, const StoreSession& session,
+                                const std::string& externalId) const = 0;
+  virtual PlatformProduct delist(Transport& transport, const StoreSession& session,
+                                 const std::string& externalId) const = 0;
+  virtual PlatformProduct relist(Transport& transport, const StoreSession& session,
+                                 const std::string& externalId) const = 0;
+  // `page` from 1.
+  virtual GoodsPage listGoods(Transport& transport, const StoreSession& session, GoodsTab tab,
+                              std::int64_t page) const = 0;
+
+ protected:
+  const std::string& baseUrl() const { return baseUrl_; }
+  std::chrono::milliseconds timeout() const { return timeout_; }
+
+ private:
+  std::string baseUrl_;
+  std::chrono::milliseconds timeout_;
+};
+
+struct GatewayOptions {
+  std::map<std::string, std::string> baseUrls;  // platform code -> base address
+  std::chrono::milliseconds timeout{15000};
+};
+
+class PlatformGateway {
+ public:
+  explicit PlatformGateway(const GatewayOptions& options);
+  // The platform's dialect; throws std::invalid_argument for a platform without one.
+  const PlatformDialect& dialect(std::string_view platformCode) const;
+
+ private:
+  std::map<std::string, std::unique_ptr<PlatformDialect>, std::less<>> dialects_;
+};
+
+}  // namespace lx::platform_gateway
