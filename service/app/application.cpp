@@ -79,8 +79,9 @@ Application::Application(Settings settings, Log& log, Clock clock, ManualClock* 
       passwords_(settings_.testPasswordHashing ? auth::PasswordCost::testsOnly()
                                                : auth::PasswordCost::interactive()),
       sessions_(std::chrono::hours(24) * settings_.sessionDays, settings_.tls(), clock_, secrets_),
-      services_{settings_,   *database_,    log_,     clock_,          passwords_,  sessions_,
-                sealingKey_, sealedBodies_, secrets_, signInThrottle_, taskRunners_},
+      gateway_(platform_gateway::GatewayOptions{settings_.platformUrls}),
+      services_{settings_,   *database_,    log_,     clock_,          passwords_,   sessions_,
+                sealingKey_, sealedBodies_, secrets_, signInThrottle_, taskRunners_, gateway_},
       site_(settings_.webDir),
       // Each process holds leases under a name of its own.
       jobs_(*database_, log_, clock_, "service-" + newId()) {

@@ -60,6 +60,7 @@ class Application {
   auth::SessionManager sessions_;
   auth::SignInThrottle signInThrottle_;
   platform_tasks::TaskRunners taskRunners_;
+  platform_gateway::PlatformGateway gateway_;
   Services services_;
   http::Router router_;
   web::StaticSite site_;

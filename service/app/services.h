@@ -9,6 +9,7 @@
 #include "crypto/secret_box.h"
 #include "jwe/opener.h"
 #include "jwe/rsa_key.h"
+#include "platform_gateway/platform_gateway.h"
 #include "platform_tasks/task_engine.h"
 #include "settings/settings.h"
 #include "store/database.h"
@@ -32,6 +33,8 @@ struct Services {
   // What platform tasks need from the folders that own stores, the login machine and the work
   // of each task type; those folders fill it when they register.
   platform_tasks::TaskRunners& taskRunners;
+  // The trading platforms' dialects at their configured addresses.
+  const platform_gateway::PlatformGateway& gateway;
 };
 
 }  // namespace lx

@@ -112,6 +112,16 @@ std::vector<std::string> toOrigins(const std::string& value, const Source& sourc
   return origins;
 }
 
+// An http(s) base address without query or fragment, kept without a trailing slash.
+std::string toBaseUrl(const std::string& value, const Source& source) {
+  const bool web = value.rfind("http://", 0) == 0 || value.rfind("https://", 0) == 0;
+  const auto host = value.find("://") + 3;
+  if (!web || value.size() <= host || value.find_first_of("?#@ ", host) != std::string::npos) {
+    invalid(value, source, "expected an address such as http://127.0.0.1:8788/pangxie");
+  }
+  return value.back() == '/' ? value.substr(0, value.size() - 1) : value;
+}
+
 const std::vector<SettingOption>& settingOptions() {
   static const std::vector<SettingOption> options = {
       {"listen", "LX_LISTEN", "listen", "ADDRESS",
@@ -191,6 +201,18 @@ const std::vector<SettingOption>& settingOptions() {
        [](Settings& s, const std::string& v, const Source& src) {
          if (v != "direct" && v != "agent") invalid(v, src, "expected direct or agent");
          s.relayThroughAgent = v == "agent";
+       }},
+      {"platform-pangxie-url", "LX_PLATFORM_PANGXIE_URL", "platformPangxieUrl", "URL",
+       "base address of the 螃蟹 trading platform (the sandbox platform by default)",
+       [](auto&) { return std::string("http://127.0.0.1:8788/pangxie"); },
+       [](Settings& s, const std::string& v, const Source& src) {
+         s.platformUrls["pangxie"] = toBaseUrl(v, src);
+       }},
+      {"platform-panzhi-url", "LX_PLATFORM_PANZHI_URL", "platformPanzhiUrl", "URL",
+       "base address of the 盼之 trading platform (the sandbox platform by default)",
+       [](auto&) { return std::string("http://127.0.0.1:8788/panzhi"); },
+       [](Settings& s, const std::string& v, const Source& src) {
+         s.platformUrls["panzhi"] = toBaseUrl(v, src);
        }},
       {"admin-username", "LX_ADMIN_USERNAME", "adminUsername", "NAME",
        "sign-in name of the super administrator created on an empty store",

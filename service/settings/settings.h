@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -50,6 +51,9 @@ struct Settings {
 
   // Platform requests go through the tenant's login machine (else the service sends them).
   bool relayThroughAgent = false;
+  // Base address of each trading platform, by its code.
+  std::map<std::string, std::string> platformUrls = {{"pangxie", "http://127.0.0.1:8788/pangxie"},
+                                                     {"panzhi", "http://127.0.0.1:8788/panzhi"}};
 
   // Tests only (never set from outside): the smallest password hashing cost, for speed.
   bool testPasswordHashing = false;
