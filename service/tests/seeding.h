@@ -48,7 +48,7 @@ inline void seedMember(Application& app, const std::string& tenantId, const std:
 // An employee of the tenant whose only role (named after the user) grants `keys`.
 inline std::string seedEmployee(Application& app, const std::string& tenantId,
                                 const std::string& username, std::vector<std::string> keys) {
-  const auto userId = seedUser(app, username);
+  auto userId = seedUser(app, username);
   const auto roleId = "role-" + username;
   {
     auto connection = app.database().connect();
@@ -63,7 +63,7 @@ inline std::string seedEmployee(Application& app, const std::string& tenantId,
 inline std::string seedPlatformOperator(Application& app, const std::string& username,
                                         std::vector<std::string> keys,
                                         const std::string& roleName = "") {
-  const auto userId = seedUser(app, username);
+  auto userId = seedUser(app, username);
   auto connection = app.database().connect();
   store::MembershipStore memberships(*connection);
   const users::Role role{
