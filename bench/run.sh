@@ -32,5 +32,8 @@ echo
 echo "== service: account creates per second, 16 clients, SQLite and PostgreSQL =="
 bash write_throughput.sh
 echo
+echo "== service: platform-task runner through the gateway vs plain platform reads =="
+bash dispatch.sh
+echo
 echo "== desktop shell: start-up time and memory vs a minimal GTK + WebKitGTK program =="
 xvfb-run -a -s "-screen 0 1600x1000x24" bash shell.sh
