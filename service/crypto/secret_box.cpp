@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <openssl/evp.h>
-#include <openssl/hmac.h>
 #include <openssl/rand.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +12,7 @@
 #include <stdexcept>
 
 #include "common/base64url.h"
+#include "common/digest.h"
 #include "common/ids.h"
 
 namespace lx::crypto {
@@ -140,21 +140,6 @@ std::optional<std::string> SecretBox::open(std::string_view sealed,
   }
   return out;
 }
-
-namespace {
-
-std::string hmacSha256(std::string_view key, std::string_view data) {
-  unsigned char out[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  if (HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()),
-           reinterpret_cast<const unsigned char*>(data.data()), data.size(), out,
-           &length) == nullptr) {
-    throw std::runtime_error("HMAC-SHA256 failed");
-  }
-  return std::string(reinterpret_cast<const char*>(out), length);
-}
-
-}  // namespace
 
 std::string SecretBox::mac(std::string_view purpose, std::string_view data) const {
   return hmacSha256(hmacSha256(key_, purpose), data);

@@ -4,6 +4,7 @@ lx_service_module(
     account_settings_store.cpp
     agent_store.cpp
     attribute_store.cpp
+    callback_outbox_store.cpp
     catalog_store.cpp
     connection_pool.cpp
     data_dir.cpp
