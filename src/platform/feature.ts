@@ -1,3 +1,4 @@
+import { defineAsyncComponent, type Component } from 'vue'
 import {
   defineFeature,
   placeholderScreen,
@@ -52,5 +53,13 @@ export default defineFeature({
     { hub: 'system', path: '/settings/platform-profile', title: '平台设置', workspaces: ['platform'], policy: { platform: 'platform.settings.view' }, sort: 2 },
     { hub: 'system', path: '/settings/platform', title: '全局设置', workspaces: ['platform'], policy: { platform: 'platform.settings.view' }, sort: 3, screen: () => import('@/platform/settings/PlatformSettingsView.vue') },
     { hub: 'system', path: '/settings/api-keys', title: 'API 密钥', workspaces: ['platform'], policy: { platform: 'platform.api-keys.view' }, sort: 4 },
+  ],
+  headerItems: [
+    {
+      slot: 'agent-status',
+      component: defineAsyncComponent(
+        () => import('@/platform/agents/AgentStatusButton.vue') as Promise<{ default: Component }>,
+      ),
+    },
   ],
 })

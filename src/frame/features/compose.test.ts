@@ -87,6 +87,22 @@ describe('feature composition', () => {
     expect(composed.settingsPages[0]).not.toHaveProperty('sort')
   })
 
+  it('puts each header control in its place, from whichever folder brings it', () => {
+    const bell = { name: 'NotificationBell' }
+    const search = { name: 'GlobalSearch' }
+    const composed = composeFeatures([
+      defineFeature({ headerItems: [{ slot: 'notifications', component: bell }] }),
+      defineFeature({}),
+      defineFeature({ headerItems: [{ slot: 'search', component: search }] }),
+    ])
+    expect(composed.headerItems.map((item) => [item.slot, item.component])).toEqual([
+      ['notifications', bell],
+      ['search', search],
+    ])
+    // The frame's own composition places the login machine's button.
+    expect(FEATURES.headerItems.map((item) => item.slot)).toContain('agent-status')
+  })
+
   it.each<[string, Feature[], string]>([
     [
       'the same menu entry in two folders',
@@ -126,6 +142,14 @@ describe('feature composition', () => {
         },
       ],
       'menu entry tenant.a names an unknown parent tenant.g',
+    ],
+    [
+      'two controls for one header place',
+      [
+        { headerItems: [{ slot: 'agent-status', component: {} }] },
+        { headerItems: [{ slot: 'agent-status', component: {} }] },
+      ],
+      'header slot declared twice: agent-status',
     ],
   ])('refuses %s', (_name, features, message) => {
     expect(() => composeFeatures(features)).toThrow(message)

@@ -8,6 +8,7 @@ import {
   placeholderScreen,
   type BusinessScreen,
   type Feature,
+  type HeaderItem,
   type MenuRow,
 } from './defineFeature'
 
@@ -19,6 +20,7 @@ export interface Composition {
   frameRoutes: readonly RouteRecordRaw[]
   routes: readonly RouteRecordRaw[]
   frameHosts: readonly Component[]
+  headerItems: readonly HeaderItem[]
 }
 
 const HUB_ORDER: readonly string[] = SETTINGS_HUBS.map((hub) => hub.id)
@@ -51,7 +53,7 @@ function once(seen: Set<string>, what: string, key: string): void {
 /**
  * Merges the features; screens, pages and routes not built yet keep their place (menu
  * entries, keys, paths) but lose their screen, so nothing offers them. Throws when two features declare the same menu entry, screen,
- * path or settings page, or when a menu entry names a parent or a screen nobody declares.
+ * path, settings page or header slot, or when a menu entry names a parent or a screen nobody declares.
  */
 export function composeFeatures(features: readonly Feature[]): Composition {
   const menu: MenuEntry[] = []
@@ -60,6 +62,8 @@ export function composeFeatures(features: readonly Feature[]): Composition {
   const frameRoutes: RouteRecordRaw[] = []
   const routes: RouteRecordRaw[] = []
   const frameHosts: Component[] = []
+  const headerItems: HeaderItem[] = []
+  const headerSlots = new Set<string>()
   const ids = new Set<string>()
   const screenKeys = new Set<string>()
   const paths = new Set<string>()
@@ -82,6 +86,10 @@ export function composeFeatures(features: readonly Feature[]): Composition {
     frameRoutes.push(...(feature.frameRoutes ?? []).filter(routeBuilt))
     routes.push(...(feature.routes ?? []).filter(routeBuilt))
     frameHosts.push(...(feature.frameHosts ?? []).map((host) => markRaw(host)))
+    for (const item of feature.headerItems ?? []) {
+      once(headerSlots, 'header slot', item.slot)
+      headerItems.push({ slot: item.slot, component: markRaw(item.component) })
+    }
   }
   for (const entry of menu) {
     if (entry.parentId && !ids.has(entry.parentId)) {
@@ -93,5 +101,5 @@ export function composeFeatures(features: readonly Feature[]): Composition {
   }
   pages.sort((a, b) => HUB_ORDER.indexOf(a.hub) - HUB_ORDER.indexOf(b.hub) || a.sort - b.sort)
   const settingsPages = pages.map(({ sort: _sort, ...page }) => page)
-  return { menu, screens, settingsPages, frameRoutes, routes, frameHosts }
+  return { menu, screens, settingsPages, frameRoutes, routes, frameHosts, headerItems }
 }

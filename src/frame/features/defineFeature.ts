@@ -72,6 +72,16 @@ export interface SettingsPageSpec {
   screen?: ScreenLoader
 }
 
+/** The places of the workbench header that features fill, left to right. */
+export type HeaderSlot =
+  'search' | 'agent-status' | 'update' | 'notifications' | 'task-center' | 'sync-gate'
+
+/** A component a feature puts into one place of the header; one feature per place. */
+export interface HeaderItem {
+  slot: HeaderSlot
+  component: Component
+}
+
 /**
  * What one feature folder brings to the workbench. The frame collects every
  * `src/<folder>/feature.ts` by itself, so a new area needs no edit elsewhere.
@@ -92,6 +102,8 @@ export interface Feature {
    * dialog that a shortcut of the frame opens. They draw nothing until they are opened.
    */
   frameHosts?: readonly Component[]
+  /** Controls of the workbench header, each drawing itself only for those it concerns. */
+  headerItems?: readonly HeaderItem[]
 }
 
 export function defineFeature(feature: Feature): Feature {

@@ -6,6 +6,8 @@ export type {
   AccessPolicy,
   BusinessScreen,
   Feature,
+  HeaderItem,
+  HeaderSlot,
   MenuRow,
   ScreenLoader,
   SettingsHub,
