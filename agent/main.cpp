@@ -39,9 +39,10 @@ constexpr std::size_t kRelayThreads = 4;
 // After a failed poll, the wait grows to this.
 constexpr int kLongestRetryMs = 30000;
 
-std::atomic<bool> stopping{false};
+// Set by SIGINT and SIGTERM; read by the main thread only.
+volatile std::sig_atomic_t stopping = 0;
 
-void onSignal(int /*signal*/) { stopping = true; }
+void onSignal(int /*signal*/) { stopping = 1; }
 
 struct Options {
   std::string service = kDefaultService;
@@ -171,7 +172,7 @@ class Pool {
 
 void sleepFor(int milliseconds) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-  while (!stopping && std::chrono::steady_clock::now() < until) {
+  while (stopping == 0 && std::chrono::steady_clock::now() < until) {
     std::this_thread::sleep_for(std::chrono::milliseconds(std::min(milliseconds, 50)));
   }
 }
@@ -208,7 +209,7 @@ int run(const Options& options) {
   std::atomic<int> running{0};
   int retryMs = 1000;
   bool announced = false;
-  while (!stopping) {
+  while (stopping == 0) {
     Poll poll;
     try {
       poll = service.poll(current->token);

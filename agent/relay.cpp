@@ -1,5 +1,6 @@
 #include "relay.h"
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 

@@ -20,6 +20,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -54,22 +55,32 @@ class AgentProcess {
  public:
   AgentProcess(const std::vector<std::string>& args, const std::string& password,
                const fs::path& log) {
+    // Everything the child needs is made before the fork: the service's threads may hold
+    // locks that a forked child would wait on forever.
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+      if (!std::string_view(*entry).starts_with("LX_AGENT_PASSWORD=")) {
+        environment.emplace_back(*entry);
+      }
+    }
+    if (!password.empty()) environment.push_back("LX_AGENT_PASSWORD=" + password);
+    std::vector<char*> envp;
+    for (auto& entry : environment) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> words{LX_AGENT_BINARY};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     child_ = fork();
     if (child_ == 0) {
       prctl(PR_SET_PDEATHSIG, SIGKILL);
-      const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
       dup2(fd, STDERR_FILENO);
-      if (password.empty()) {
-        unsetenv("LX_AGENT_PASSWORD");
-      } else {
-        setenv("LX_AGENT_PASSWORD", password.c_str(), 1);
-      }
-      std::vector<char*> argv{const_cast<char*>(LX_AGENT_BINARY)};
-      for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-      argv.push_back(nullptr);
-      execv(LX_AGENT_BINARY, argv.data());
+      execve(LX_AGENT_BINARY, argv.data(), envp.data());
       _exit(127);
     }
+    close(fd);
   }
   ~AgentProcess() { kill(); }
   AgentProcess(const AgentProcess&) = delete;
@@ -225,22 +236,22 @@ TEST_F(AgentProgramTest, SignsUpRelaysBothDialectsAndKeepsEachStoresPlatformCook
   platform_gateway::HttpCall profile;
   profile.method = "GET";
   profile.url = sandbox_.baseUrl("pangxie") + "/api/seller/profile";
+  // 螃蟹 answers 200 either way; its `code` tells a signed-in call (0) from one that is not.
+  const auto platformCode = [](const platform_gateway::HttpAnswer& answer) {
+    return answer.answered ? json::parse(answer.body, nullptr, false).value("code", -1) : -1;
+  };
   const auto same = shop.send(profile);
-  ASSERT_TRUE(same.answered) << same.error;
-  EXPECT_EQ(same.status, 200) << same.body;
+  EXPECT_EQ(platformCode(same), 0) << same.error << same.body;
   platform_gateway::AgentTransport otherShop(app_->database(), clock_.clock(), tenant_,
                                              "store-other");
   const auto other = otherShop.send(profile);
-  ASSERT_TRUE(other.answered) << other.error;
-  EXPECT_NE(other.status, 200);
+  EXPECT_EQ(platformCode(other), 1001) << other.error << other.body;
   const auto jars = json::parse(readText(stateFile())).at("cookieJars");
   EXPECT_TRUE(jars.at("store-px").contains("px_session")) << jars.dump();
   EXPECT_FALSE(jars.contains("store-other"));
   // A Cookie header the service sends itself wins over the jar.
   profile.headers.emplace_back("Cookie", "px_session=forged");
-  const auto forged = shop.send(profile);
-  ASSERT_TRUE(forged.answered);
-  EXPECT_NE(forged.status, 200);
+  EXPECT_EQ(platformCode(shop.send(profile)), 1001);
 
   // A platform that is not there, a kind this machine does not know, and the window it lacks.
   const struct {
@@ -328,9 +339,10 @@ TEST_F(AgentProgramTest, KilledItGoesOfflineAndItemsWaitUntilItRestartsOnItsSave
   // No password this time: the saved token is enough.
   agent = startAgent(false);
   ASSERT_TRUE(eventually([&] { return online(); })) << readText(agentLog());
-  for (int i = 0; i < 300 && answered.load() == 0; ++i) tick();
+  for (int i = 0; i < 100 && runs.load() == 0; ++i) tick();
   EXPECT_EQ(runs.load(), 1);
-  EXPECT_EQ(answered.load(), 1);
+  // The item's request went through the restarted machine to the platform.
+  EXPECT_TRUE(eventually([&] { return answered.load() == 1; })) << readText(agentLog());
   EXPECT_TRUE(eventually([&] {
     return testing::answerBody(admin_->get("/api/v1/platform-tasks/" + id)).value("status", "") ==
            "成功";
