@@ -351,11 +351,29 @@ TEST_F(AgentProgramTest, KilledItGoesOfflineAndItemsWaitUntilItRestartsOnItsSave
   }));
 }
 
-TEST_F(AgentProgramTest, WithoutASavedTokenOrAPasswordItSaysWhatItNeedsAndStops) {
-  const auto agent = startAgent(false);
-  EXPECT_EQ(agent->exitCode(), 2);
+TEST_F(AgentProgramTest, WithoutAUsableTokenItSignsUpAgainOrSaysWhatItNeeds) {
+  // Nothing saved and no password.
+  EXPECT_EQ(startAgent(false)->exitCode(), 2);
   EXPECT_NE(readText(agentLog()).find("LX_AGENT_PASSWORD"), std::string::npos);
   EXPECT_FALSE(fs::exists(stateFile()));
+
+  // A saved token the service refuses: without a password it stops and says so...
+  const std::string refused(64, 'a');
+  fs::create_directories(stateFile().parent_path());
+  std::ofstream(stateFile())
+      << json({{"service", service()}, {"deviceId", "old"}, {"token", refused}}).dump();
+  EXPECT_EQ(startAgent(false)->exitCode(), 2);
+  EXPECT_NE(readText(agentLog()).find("登录机凭证已失效"), std::string::npos)
+      << readText(agentLog());
+
+  // ...and with one it signs up again.
+  std::ofstream(stateFile())
+      << json({{"service", service()}, {"deviceId", "old"}, {"token", refused}}).dump();
+  const auto agent = startAgent(true);
+  ASSERT_TRUE(eventually([&] { return online(); })) << readText(agentLog());
+  const auto token = json::parse(readText(stateFile())).value("token", "");
+  EXPECT_EQ(token.size(), 64U);
+  EXPECT_NE(token, refused);
 }
 
 }  // namespace
