@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# clang-tidy over our C++ sources (service/, shell/, bench/, sandbox/) with the checks of .clang-tidy; any
+# clang-tidy over our C++ sources (service/, shell/, bench/, sandbox/, agent/) with the checks of .clang-tidy; any
 # finding fails. Reads the compile commands of a configured build directory (default build/).
 #   scripts/lint-cpp.sh [build-dir] [file-regex]
 # Runs two files at a time (the machine has two cores); generated sources in the build
@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 build=${1:-build}
-filter=${2:-"^$root/(service|shell|bench|sandbox)/.*\\.cpp\$"}
+filter=${2:-"^$root/(service|shell|bench|sandbox|agent)/.*\\.cpp\$"}
 if [[ ! -f "$build/compile_commands.json" ]]; then
   echo "lint-cpp: $build/compile_commands.json is missing; configure the build first" >&2
   exit 2

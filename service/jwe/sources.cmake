@@ -4,4 +4,5 @@ lx_service_module(
     opener.cpp
     replay_guard.cpp
     rsa_key.cpp
+    sealer.cpp
   ROUTES jwe/jwe_routes.h lx::jwe::registerJweRoutes)
