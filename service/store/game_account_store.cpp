@@ -576,13 +576,28 @@ void GameAccountStore::rebuildSummary(Connection& connection) {
 }
 
 void GameAccountStore::addToSummary(std::string_view id, int sign) {
-  auto query = connection_.prepare(
-      "SELECT game_id, sale_status, health, cost_price, selling_price, intake_day"
-      " FROM game_accounts WHERE tenant_id = ? AND id = ?");
-  if (!query.bind(tenantId_, id).next()) return;
-  const auto row = query.row();
-  const auto cost = row.optionalInteger(3);
-  const auto selling = row.optionalInteger(4);
+  // The account's figures are read to the end before the summary is written: a read still open
+  // on the connection would make the write an upgrade of that read, which SQLite refuses at once
+  // (without waiting) whenever another connection writes at the same moment.
+  std::string gameId;
+  std::string saleStatus;
+  std::string health;
+  std::optional<std::int64_t> cost;
+  std::optional<std::int64_t> selling;
+  std::int64_t intakeDay = 0;
+  {
+    auto query = connection_.prepare(
+        "SELECT game_id, sale_status, health, cost_price, selling_price, intake_day"
+        " FROM game_accounts WHERE tenant_id = ? AND id = ?");
+    if (!query.bind(tenantId_, id).next()) return;
+    const auto row = query.row();
+    gameId = row.text(0);
+    saleStatus = row.text(1);
+    health = row.text(2);
+    cost = row.optionalInteger(3);
+    selling = row.optionalInteger(4);
+    intakeDay = row.integer(5);
+  }
   const bool covered = cost && selling;
   const std::int64_t s = sign;
   connection_.execute(
@@ -596,9 +611,8 @@ void GameAccountStore::addToSummary(std::string_view id, int sign) {
       " intake_day_sum = game_account_summary.intake_day_sum + excluded.intake_day_sum,"
       " profit_sum = game_account_summary.profit_sum + excluded.profit_sum,"
       " profit_covered = game_account_summary.profit_covered + excluded.profit_covered",
-      tenantId_, row.text(0), row.text(1), row.text(2), s, s * cost.value_or(0),
-      s * selling.value_or(0), s * row.integer(5), covered ? s * (*selling - *cost) : 0,
-      covered ? s : 0);
+      tenantId_, gameId, saleStatus, health, s, s * cost.value_or(0), s * selling.value_or(0),
+      s * intakeDay, covered ? s * (*selling - *cost) : 0, covered ? s : 0);
 }
 
 std::optional<GameAccount> GameAccountStore::liveWithLogin(std::string_view gameId,

@@ -30,6 +30,7 @@ class SqliteStatement final : public StatementBackend {
   // `inUse` is the cache slot's flag; null for a statement that is not cached.
   SqliteStatement(sqlite3* db, sqlite3_stmt* stmt, bool* inUse)
       : db_(db), stmt_(stmt), inUse_(inUse) {}
+
   ~SqliteStatement() override {
     if (inUse_ != nullptr) {
       sqlite3_reset(stmt_);
@@ -60,7 +61,9 @@ class SqliteStatement final : public StatementBackend {
     const int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
-    fail(db_, rc, "statement failed");
+    fail(db_, rc,
+         "statement failed (" + std::to_string(rc) +
+             "): " + std::string(sqlite3_sql(stmt_)).substr(0, 120));
   }
 
   bool isNull(int column) const override {

@@ -3,12 +3,17 @@
 
 #include "common/utc_time.h"
 #include "store/data_dir.h"
+#include "store/game_account_store.h"
 #include "store/job_lease_store.h"
 #include "store/migrations.h"
 #include "store/platform_profile_store.h"
 #include "store/sqlite_database.h"
+#include "tenants/tenant_setup.h"
 #include "tests/test_database.h"
 #include "tests/test_support.h"
+
+#include <atomic>
+#include <thread>
 
 namespace lx::store {
 namespace {
@@ -112,6 +117,47 @@ TEST(StoreTest, TransactionsRollBackUnlessCommitted) {
   ASSERT_TRUE(row.bind(std::string("a")).next());
   EXPECT_EQ(row.row().text(0), "kept");
   EXPECT_EQ(row.row().optionalText(1), std::nullopt);
+}
+
+// Accounts written one statement at a time (no transaction around them) while another connection
+// keeps writing: no write may be refused for the other's sake.
+TEST(StoreTest, AccountsWrittenAloneBesideAnotherWriterAreNeverRefused) {
+  testing::TempDir dir;
+  const auto database = testing::openTestDatabase(dir, 2);
+  auto connection = database->connect();
+  migrate(*connection, serviceMigrations(), testing::kFixedTime);
+  const auto now = formatUtc(testing::kFixedTime);
+  tenants::Company company;
+  company.name = "甲商行";
+  const auto tenant = tenants::createTenant(*connection, "甲商行", company, now);
+  std::atomic<bool> done{false};
+  std::thread other([&] {
+    auto writer = database->connect();
+    for (int i = 0; !done; ++i) {
+      JobLeaseStore(*writer).acquire("busy", "other", now, "2099-01-01T00:00:00.000Z");
+      JobLeaseStore(*writer).release("busy", "other");
+    }
+  });
+  GameAccountStore accounts(*connection, tenant.id);
+  int written = 0;
+  try {
+    for (; written < 1000; ++written) {
+      game_accounts::GameAccount account;
+      account.id = "account-" + std::to_string(written);
+      account.tenantId = tenant.id;
+      account.number = accounts.nextNumber();
+      account.gameId = "game-1";
+      account.loginAccount = "login-" + account.number;
+      account.createdBy = "seed";
+      account.createdAt = account.updatedAt = now;
+      accounts.insert(account);
+    }
+  } catch (const std::exception& error) {
+    ADD_FAILURE() << "account " << written << ": " << error.what();
+  }
+  done = true;
+  other.join();
+  EXPECT_EQ(written, 1000);
 }
 
 TEST(StoreTest, AJobLeaseHasOneHolderUntilItExpires) {
