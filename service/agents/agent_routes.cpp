@@ -20,6 +20,7 @@
 #include <chrono>
 
 #include "agents/agent_presence.h"
+#include "agents/devices.h"
 #include "app/route_binding.h"
 #include "auth/access.h"
 #include "auth/request_context.h"
@@ -75,22 +76,14 @@ http::Reply signUpDevice(http::Request& request, Services& services) {
   if (version.empty() || characterCount(version) > kLongestVersion) {
     throw http::ApiError::validation("版本号格式不正确");
   }
-  const auto now = services.clock();
-  store::AgentDevice device;
-  device.id = newId(now);
-  device.workspace = workspaceOf(access);
-  device.userId = access.user.id;
-  device.userName =
-      access.user.displayName.empty() ? access.user.username : access.user.displayName;
-  device.deviceName = deviceName;
-  device.version = version;
-  device.createdAt = formatUtc(now);
-  const auto token = randomHex(kTokenBytes);
   auto connection = services.database.connect();
   store::Transaction transaction(*connection);
-  store::AgentStore(*connection).insertDevice(device, sha256Hex(token));
+  const auto device =
+      addDevice(*connection, workspaceOf(access), access.user.id,
+                access.user.displayName.empty() ? access.user.username : access.user.displayName,
+                deviceName, version, services.clock());
   transaction.commit();
-  auto reply = http::Reply::json({{"deviceId", device.id}, {"token", token}}, 201);
+  auto reply = http::Reply::json({{"deviceId", device.deviceId}, {"token", device.token}}, 201);
   reply.header("Cache-Control", "no-store");
   return reply;
 }

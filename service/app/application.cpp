@@ -129,6 +129,7 @@ void Application::prepareAccounts() {
       log_.error("demo data not created: one of the demo user names is already in use");
       break;
     case demo::DemoOutcome::State::Created: {
+      demo::signUpDemoAgent(*database_, demo, settings_.dataDir / demo::kDemoAgentFile, clock_());
       std::string names;
       for (const auto& name : demo.usernames) names += (names.empty() ? "" : ", ") + name;
       log_.info(std::string("created the demo tenant ") + demo::kTenantName + " with " + names);

@@ -1,5 +1,11 @@
 #include "demo/demo_data.h"
 
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+
+#include "agents/devices.h"
+
 #include "common/ids.h"
 #include "demo/demo_accounts.h"
 #include "demo/demo_lookups.h"
@@ -93,8 +99,27 @@ DemoOutcome ensureDemoData(store::Database& database, const auth::PasswordHasher
   transaction.commit();
 
   outcome.state = DemoOutcome::State::Created;
+  outcome.tenantId = tenant.id;
+  outcome.adminUserId = accounts[0].id;
   if (generated) outcome.generatedPassword = password;
   return outcome;
+}
+
+void signUpDemoAgent(store::Database& database, const DemoOutcome& created,
+                     const std::filesystem::path& file, TimePoint now) {
+  auto connection = database.connect();
+  store::Transaction transaction(*connection);
+  const auto device = agents::addDevice(*connection, created.tenantId, created.adminUserId,
+                                        "演示管理员", "演示登录机", "demo", now);
+  transaction.commit();
+  std::filesystem::remove(file);
+  {
+    std::ofstream out(file);
+    std::filesystem::permissions(
+        file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+        std::filesystem::perm_options::replace);
+    out << nlohmann::json({{"deviceId", device.deviceId}, {"token", device.token}}).dump() << "\n";
+  }
 }
 
 }  // namespace lx::demo

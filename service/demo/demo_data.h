@@ -6,11 +6,13 @@
 // sign-in.
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "auth/passwords.h"
+#include "common/clock.h"
 #include "crypto/secret_box.h"
 #include "store/database.h"
 
@@ -23,7 +25,15 @@ struct DemoOutcome {
   State state = State::AlreadyThere;
   std::vector<std::string> usernames;
   std::optional<std::string> generatedPassword;
+  std::string tenantId;     // when created
+  std::string adminUserId;  // the demo tenant's administrator, when created
 };
+
+// The demo tenant's login machine, signed up for its administrator when the demo is created:
+// its device id and token go to `file` (mode 0600), from which `make run` starts the machine.
+inline constexpr const char* kDemoAgentFile = "demo-agent.json";
+void signUpDemoAgent(store::Database& database, const DemoOutcome& created,
+                     const std::filesystem::path& file, TimePoint now);
 
 DemoOutcome ensureDemoData(store::Database& database, const auth::PasswordHasher& passwords,
                            const crypto::SecretBox& secrets, const std::string& configuredPassword,
