@@ -164,6 +164,11 @@ store::AgentDevice callingDevice(http::Request& request, store::Connection& conn
   return *device;
 }
 
+// A call of the machine: it is seen now (online), and comes online again if it was not.
+void markSeen(store::AgentStore& agents, const store::AgentDevice& device, TimePoint now) {
+  agents.markSeen(device.id, formatUtc(now), formatUtc(now - kOnlineWindow));
+}
+
 // GET /api/v1/agent/me
 http::Reply whoAmI(http::Request& request, Services& services) {
   auto connection = services.database.connect();
@@ -181,7 +186,7 @@ http::Reply pollCommands(http::Request& request, Services& services) {
   store::Transaction transaction(*connection);
   const auto device = callingDevice(request, *connection);
   store::AgentStore agents(*connection);
-  agents.markSeen(device.id, formatUtc(now), formatUtc(now - kOnlineWindow));
+  markSeen(agents, device, now);
   agents.expireLeases(formatUtc(now), json({{"error", "未收到登录机的结果"}}).dump());
   json commands = json::array();
   for (const auto& command : agents.leaseCommands(device.workspace, device.id,
@@ -205,7 +210,7 @@ http::Reply commandResult(http::Request& request, Services& services) {
   store::Transaction transaction(*connection);
   const auto device = callingDevice(request, *connection);
   store::AgentStore agents(*connection);
-  agents.markSeen(device.id, formatUtc(now), formatUtc(now - kOnlineWindow));
+  markSeen(agents, device, now);
   if (!agents.finishCommand(request.param("id"), device.id, *ok ? "done" : "failed",
                             result != nullptr ? result->dump() : "{}", formatUtc(now))) {
     throw http::ApiError::notFound("命令不存在或已结束");

@@ -64,9 +64,9 @@ json exchange(Transport& transport, const std::string& step, const HttpCall& cal
   }
   auto body = json::parse(answer.body, nullptr, false);
   if ((body.is_discarded() || !body.is_object()) && answer.status >= 400) {
-    throw PlatformFailure(Kind::Refused,
-                          failureOf(step, "平台返回 HTTP " + std::to_string(answer.status), call,
-                                    &answer));
+    throw PlatformFailure(
+        Kind::Refused,
+        failureOf(step, "平台返回 HTTP " + std::to_string(answer.status), call, &answer));
   }
   if (body.is_discarded() || !body.is_object()) {
     throw PlatformFailure(Kind::ServerError,
@@ -162,19 +162,6 @@ class PangxieDialect final : public PlatformDialect {
   }
 
  private:
-  HttpCall request(std::string method, const std::string& path, const StoreSession& session,
-                   std::string body = {}) const {
-    HttpCall call;
-    call.method = std::move(method);
-    call.url = baseUrl() + path;
-    call.headers = session.headers;
-    call.headers.emplace_back("Accept", "application/json");
-    call.body = std::move(body);
-    if (!call.body.empty()) call.contentType = "application/json";
-    call.timeout = timeout();
-    return call;
-  }
-
   // The `data` of a successful answer; the platform's refusals throw.
   static json data(Transport& transport, const std::string& step, const HttpCall& call,
                    HttpAnswer& answer) {
@@ -284,19 +271,6 @@ class PanzhiDialect final : public PlatformDialect {
   }
 
  private:
-  HttpCall request(std::string method, const std::string& path, const StoreSession& session,
-                   std::string body = {}) const {
-    HttpCall call;
-    call.method = std::move(method);
-    call.url = baseUrl() + path;
-    call.headers = session.headers;
-    call.headers.emplace_back("Accept", "application/json");
-    call.body = std::move(body);
-    if (!call.body.empty()) call.contentType = "application/json";
-    call.timeout = timeout();
-    return call;
-  }
-
   static json result(Transport& transport, const std::string& step, const HttpCall& call,
                      HttpAnswer& answer) {
     const auto body = exchange(transport, step, call, answer);
@@ -325,6 +299,19 @@ class PanzhiDialect final : public PlatformDialect {
 };
 
 }  // namespace
+
+HttpCall PlatformDialect::request(std::string method, const std::string& path,
+                                  const StoreSession& session, std::string body) const {
+  HttpCall call;
+  call.method = std::move(method);
+  call.url = baseUrl_ + path;
+  call.headers = session.headers;
+  call.headers.emplace_back("Accept", "application/json");
+  call.body = std::move(body);
+  if (!call.body.empty()) call.contentType = "application/json";
+  call.timeout = timeout_;
+  return call;
+}
 
 PlatformGateway::PlatformGateway(const GatewayOptions& options) {
   for (const auto& [code, url] : options.baseUrls) {

@@ -95,8 +95,10 @@ class PlatformDialect {
                               std::int64_t page) const = 0;
 
  protected:
-  const std::string& baseUrl() const { return baseUrl_; }
-  std::chrono::milliseconds timeout() const { return timeout_; }
+  // A call to the platform's address with the store's sign-in, asking for JSON; a body is sent
+  // as JSON.
+  HttpCall request(std::string method, const std::string& path, const StoreSession& session,
+                   std::string body = {}) const;
 
  private:
   std::string baseUrl_;

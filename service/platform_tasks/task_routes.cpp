@@ -232,19 +232,44 @@ void setStatus(store::PlatformTaskItemRecord& item, Status status, TimePoint now
   item.updatedAt = formatUtc(now);
 }
 
+// What a steering call works on: the caller's task, read in the call's writing transaction, with
+// the type's steering permission checked.
+struct SteeredTask {
+  SteeredTask(http::Request& request, Services& services)
+      : access(auth::require(request, "account.view")),
+        now(services.clock()),
+        connection(services.database.connect()),
+        transaction(*connection),
+        tasks(*connection, access.tenant->id),
+        task(ownTask(tasks, request)),
+        type(taskTypeOf(task.type).value_or(TaskType::List)) {
+    auth::require(request, auth::PermissionKey::fromText(steeringPermission(type)));
+  }
+
+  // Settles the task after its items changed and answers its detail.
+  http::Reply answer() {
+    settleTask(tasks, task, now);
+    auto detail = taskDetail(tasks, task, game_accounts::visibilityOf(access));
+    transaction.commit();
+    return http::Reply::json(detail);
+  }
+
+  const auth::Access& access;
+  TimePoint now;
+  store::ConnectionLease connection;
+  store::Transaction transaction;
+  store::PlatformTaskStore tasks;
+  store::PlatformTaskRecord task;
+  TaskType type;
+};
+
 enum class Action { Retry, Cancel };
 
 // POST /platform-tasks/{id}/actions/{retry|cancel}
 http::Reply steerTask(http::Request& request, Services& services, Action action) {
-  const auto& access = auth::require(request, "account.view");
   const http::JsonBody body(request.json());
-  const auto now = services.clock();
-  auto connection = services.database.connect();
-  store::Transaction transaction(*connection);
-  store::PlatformTaskStore tasks(*connection, access.tenant->id);
-  auto task = ownTask(tasks, request);
-  const auto type = taskTypeOf(task.type).value_or(TaskType::List);
-  auth::require(request, auth::PermissionKey::fromText(steeringPermission(type)));
+  SteeredTask steered(request, services);
+  auto& [access, now, connection, transaction, tasks, task, type] = steered;
   const auto taskStatusNow = statusOf(task.status).value_or(Status::Failed);
   auto items = taskItems(tasks, task);
   std::vector<Status> statuses;
@@ -293,10 +318,7 @@ http::Reply steerTask(http::Request& request, Services& services, Action action)
     }
     tasks.updateItem(item);
   }
-  settleTask(tasks, task, now);
-  auto answer = taskDetail(tasks, task, game_accounts::visibilityOf(access));
-  transaction.commit();
-  return http::Reply::json(answer);
+  return steered.answer();
 }
 
 http::Reply retryTask(http::Request& request, Services& services) {
@@ -322,15 +344,9 @@ std::optional<std::string> externalText(const http::JsonBody& body, std::string_
 
 // POST /platform-tasks/{id}/actions/complete {accountIds, taskId, externalId, externalCode}
 http::Reply completeTask(http::Request& request, Services& services) {
-  const auto& access = auth::require(request, "account.view");
   const http::JsonBody body(request.json());
-  const auto now = services.clock();
-  auto connection = services.database.connect();
-  store::Transaction transaction(*connection);
-  store::PlatformTaskStore tasks(*connection, access.tenant->id);
-  auto task = ownTask(tasks, request);
-  const auto type = taskTypeOf(task.type).value_or(TaskType::List);
-  auth::require(request, auth::PermissionKey::fromText(steeringPermission(type)));
+  SteeredTask steered(request, services);
+  auto& [access, now, connection, transaction, tasks, task, type] = steered;
   auth::require(request, auth::PermissionKey::fromText(kCompletePermission));
   const auto externalId = externalText(body, "externalId", true);
   const auto externalCode = externalText(body, "externalCode", false);
@@ -350,10 +366,7 @@ http::Reply completeTask(http::Request& request, Services& services) {
     if (services.taskRunners.itemCompleted)
       services.taskRunners.itemCompleted(*connection, item, type);
   }
-  settleTask(tasks, task, now);
-  auto answer = taskDetail(tasks, task, game_accounts::visibilityOf(access));
-  transaction.commit();
-  return http::Reply::json(answer);
+  return steered.answer();
 }
 
 }  // namespace
