@@ -142,14 +142,12 @@ http::Reply updateStore(http::Request& request, Services& services) {
   } else if (before.accountType != record->accountType) {
     stopReason = "店铺账号身份已修改，需要重新登录";
   }
-  if (stopReason || (!before.enabled && record->enabled)) {
-    resetSignIn(*record);
-  } else if ((credentials.loginAccount || credentials.password) && record->enabled &&
-             record->connectionStatus != kVerified && record->connectionStatus != kConnecting) {
-    // New credentials sign a store in that is not signed in; a signed-in one keeps its session
-    // and uses them when it expires.
-    resetSignIn(*record);
-  }
+  // Switched on or off, a new identity, or new credentials for a store that is not signed in
+  // (a signed-in one keeps its session and uses them when it expires): it signs in afresh.
+  const bool newCredentials = (credentials.loginAccount || credentials.password) &&
+                              record->enabled && record->connectionStatus != kVerified &&
+                              record->connectionStatus != kConnecting;
+  if (stopReason || (!before.enabled && record->enabled) || newCredentials) resetSignIn(*record);
   record->updatedAt = now;
   stores.update(*record);
   if (stopReason) {
