@@ -14,7 +14,9 @@
 #include "game_accounts/distribution.h"
 #include "http/api_error.h"
 #include "http/json_body.h"
+#include "store/channel_account_store.h"
 #include "store/game_account_store.h"
+#include "store/platform_store.h"
 
 namespace lx::game_accounts {
 
@@ -25,10 +27,31 @@ using nlohmann::json;
 constexpr std::size_t kMaxAccounts = 500;
 constexpr std::string_view kAccountMissing = "账号不存在";
 
-// The tenant's stores offered for distribution, as the items of the store list. The service
-// keeps no stores yet: the list is empty and every store id is unknown.
-json distributionStores(store::Connection& /*connection*/, const std::string& /*tenantId*/) {
-  return json::array();
+// The tenant's stores offered for distribution, as the items of the store list: the enabled
+// stores of enabled platforms, in the order they were added.
+json distributionStores(store::Connection& connection, const std::string& tenantId) {
+  std::map<std::string, store::Platform> platforms;
+  for (auto& platform : store::listPlatforms(connection)) {
+    auto code = platform.code;
+    platforms.emplace(std::move(code), std::move(platform));
+  }
+  store::ChannelAccountFilter all;
+  all.limit = 10000;
+  json items = json::array();
+  for (const auto& record : store::ChannelAccountStore(connection, tenantId).list(all)) {
+    const auto platform = platforms.find(record.channelCode);
+    if (!record.enabled || platform == platforms.end() || !platform->second.enabled) continue;
+    items.push_back({{"id", record.id},
+                     {"storeName", record.storeName},
+                     {"notes", record.notes},
+                     {"channelName", platform->second.name},
+                     {"channelCode", record.channelCode},
+                     {"externalUserId", record.externalUserId},
+                     {"iconUrl", platform->second.iconUrl},
+                     {"accountType", record.accountType},
+                     {"connectionStatus", record.connectionStatus}});
+  }
+  return items;
 }
 
 // Task items an operation creates for a qualifying account: one per store it acts on (the

@@ -174,10 +174,26 @@ TEST_F(DistributionHttpTest, CallsNeedTheirRights) {
   }
 }
 
-TEST_F(DistributionHttpTest, StoreListIsEmptyWithTheDefaultLead) {
+TEST_F(DistributionHttpTest, StoreListHoldsTheEnabledStoresWithTheDefaultLead) {
   auto admin = signedIn("admin.a");
   EXPECT_EQ(bodyOf(admin.get(kAccounts + "/distribute")),
             json({{"items", json::array()}, {"scheduleMinLeadMinutes", 120}}));
+  const auto shop = bodyOf(
+      admin.post("/api/v1/channel-accounts", {{"channelCode", "panzhi"}, {"storeName", "一店"}}),
+      201);
+  bodyOf(admin.post("/api/v1/channel-accounts", {{"channelCode", "pangxie"}, {"enabled", false}}),
+         201);
+  const auto stores = bodyOf(admin.get(kAccounts + "/distribute")).at("items");
+  ASSERT_EQ(stores.size(), 1U);
+  EXPECT_EQ(stores.at(0), json({{"id", shop.at("id")},
+                                {"storeName", "一店"},
+                                {"notes", ""},
+                                {"channelName", "盼之"},
+                                {"channelCode", "panzhi"},
+                                {"externalUserId", ""},
+                                {"iconUrl", ""},
+                                {"accountType", "merchant"},
+                                {"connectionStatus", "unverified"}}));
 }
 
 TEST_F(DistributionHttpTest, AccountsOfAnotherTenantAreNotFound) {
