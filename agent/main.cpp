@@ -38,6 +38,10 @@ constexpr const char* kDefaultService = "http://127.0.0.1:8787";
 constexpr std::size_t kRelayThreads = 4;
 // After a failed poll, the wait grows to this.
 constexpr int kLongestRetryMs = 30000;
+// While work keeps coming (a task's items one after another), the service is asked again this
+// soon, for this long after the last command, instead of after its usual wait.
+constexpr int kBusyPollMs = 10;
+constexpr auto kBusyWindow = std::chrono::seconds(2);
 
 // Set by SIGINT and SIGTERM; read by the main thread only.
 volatile std::sig_atomic_t stopping = 0;
@@ -209,6 +213,7 @@ int run(const Options& options) {
   std::atomic<int> running{0};
   int retryMs = 1000;
   bool announced = false;
+  auto lastWork = std::chrono::steady_clock::time_point{};
   while (stopping == 0) {
     Poll poll;
     try {
@@ -255,8 +260,14 @@ int run(const Options& options) {
       });
     }
     if (options.once) break;
-    // Commands came: there may be more at once; else the service says when to look again.
-    if (poll.commands.empty()) sleepFor(poll.pollAfterMs);
+    // Commands came: there may be more at once; soon after work the next ones follow closely;
+    // else the service says when to look again.
+    const auto now = std::chrono::steady_clock::now();
+    if (!poll.commands.empty()) {
+      lastWork = now;
+    } else {
+      sleepFor(now - lastWork < kBusyWindow ? kBusyPollMs : poll.pollAfterMs);
+    }
   }
   while (running > 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   return 0;

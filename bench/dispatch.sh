@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Platform-task runner throughput: items per second through the gateway against the sandbox
-# platform (no latency), beside plain reads of the same product in the same run.
+# platform (no latency), straight and relayed by the login machine program, beside plain reads of
+# the same product in the same run.
 # Usage: bench/dispatch.sh   LX_BENCH_ITEMS (1000), LX_BUILD_DIR (build).
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -102,7 +102,10 @@ main() {
   trap 'for pid in $desktop_pid ${agent_pid:-} $service_pid $sandbox_pid; do kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; done' EXIT
   trap 'exit 130' INT TERM
 
+  # Platform requests go through the demo login machine; the demo stores sign in with the
+  # sandbox's demo sellers.
   LX_PLATFORM_PANGXIE_URL="$SANDBOX_ORIGIN/pangxie" LX_PLATFORM_PANZHI_URL="$SANDBOX_ORIGIN/panzhi" \
+    LX_PLATFORM_RELAY=agent LX_DEMO_SELLERS="$PWD/sandbox/demo-sellers.json" \
     "$service" --listen "$listen" --web "$PWD/dist" --data "$data" --demo 2>"$service_log" &
   service_pid=$!
 

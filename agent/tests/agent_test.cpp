@@ -3,14 +3,9 @@
 // password, shows online, relays both dialects' calls and keeps each store's platform cookies;
 // killed it goes offline and task items wait; restarted on its saved state (no password) it
 // picks the work up again.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <signal.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -32,6 +27,7 @@
 #include "platform_gateway/platform_gateway.h"
 #include "platform_tasks/task_engine.h"
 #include "store/agent_store.h"
+#include "tests/agent_process.h"
 #include "tests/answers.h"
 #include "tests/app_support.h"
 #include "tests/browser.h"
@@ -39,79 +35,12 @@
 #include "tests/seeding.h"
 #include "tests/test_support.h"
 
-#ifndef LX_AGENT_BINARY
-#error "LX_AGENT_BINARY must name the login machine program"
-#endif
-
 namespace lx {
 namespace {
 
 using namespace std::chrono;
 using nlohmann::json;
 namespace fs = std::filesystem;
-
-// The program as a child process, its stderr in a file; SIGKILL when the test is done with it.
-class AgentProcess {
- public:
-  AgentProcess(const std::vector<std::string>& args, const std::string& password,
-               const fs::path& log) {
-    // Everything the child needs is made before the fork: the service's threads may hold
-    // locks that a forked child would wait on forever.
-    std::vector<std::string> environment;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-      if (!std::string_view(*entry).starts_with("LX_AGENT_PASSWORD=")) {
-        environment.emplace_back(*entry);
-      }
-    }
-    if (!password.empty()) environment.push_back("LX_AGENT_PASSWORD=" + password);
-    std::vector<char*> envp;
-    envp.reserve(environment.size() + 1);
-    for (auto& entry : environment) envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> words{LX_AGENT_BINARY};
-    words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    argv.reserve(words.size() + 1);
-    for (auto& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    child_ = fork();
-    if (child_ == 0) {
-      prctl(PR_SET_PDEATHSIG, SIGKILL);
-      dup2(fd, STDERR_FILENO);
-      execve(LX_AGENT_BINARY, argv.data(), envp.data());
-      _exit(127);
-    }
-    close(fd);
-  }
-  ~AgentProcess() { kill(); }
-  AgentProcess(const AgentProcess&) = delete;
-  AgentProcess& operator=(const AgentProcess&) = delete;
-
-  void kill() {
-    if (child_ <= 0) return;
-    ::kill(child_, SIGKILL);
-    waitpid(child_, nullptr, 0);
-    child_ = -1;
-  }
-
-  // The exit code once it ends by itself within `limit`; -1 if it is still running.
-  int exitCode(milliseconds limit = milliseconds(10000)) {
-    const auto until = steady_clock::now() + limit;
-    while (child_ > 0 && steady_clock::now() < until) {
-      int status = 0;
-      if (waitpid(child_, &status, WNOHANG) == child_) {
-        child_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-      }
-      std::this_thread::sleep_for(milliseconds(20));
-    }
-    return -1;
-  }
-
- private:
-  pid_t child_ = -1;
-};
 
 std::string readText(const fs::path& file) {
   std::ifstream in(file);
@@ -148,14 +77,14 @@ class AgentProgramTest : public ::testing::Test {
   fs::path agentLog() const { return dir_.path() / "agent.log"; }
 
   // The program signing up as admin.a (with the password) or on its saved state (without).
-  std::unique_ptr<AgentProcess> startAgent(bool withPassword) {
+  std::unique_ptr<testing::AgentProcess> startAgent(bool withPassword) {
     std::vector<std::string> args{"--service",          service(),  "--state",
                                   stateFile().string(), "--device", "前台电脑"};
     if (withPassword) {
       args.insert(args.end(), {"--user", "admin.a", "--open", "voradoz://open?from=web"});
     }
-    return std::make_unique<AgentProcess>(args, withPassword ? testing::kSeedPassword : "",
-                                          agentLog());
+    return std::make_unique<testing::AgentProcess>(args, withPassword ? testing::kSeedPassword : "",
+                                                   agentLog());
   }
 
   json currentAgent() { return testing::answerBody(admin_->get("/api/v1/agents/current")); }
@@ -316,6 +245,7 @@ TEST_F(AgentProgramTest, KilledItGoesOfflineAndItemsWaitUntilItRestartsOnItsSave
   platform_tasks::NewTask task;
   task.type = platform_tasks::TaskType::Withdraw;
   task.createdBy = "admin.a";
+  testing::seedStore(*app_, tenant_, "store-1");
   platform_tasks::NewStoreTask store{"store-1", "pangxie", "螃蟹·一号店", minutes(0), {}};
   platform_tasks::NewTaskItem item;
   item.accountId = "account-1";

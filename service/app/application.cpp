@@ -10,6 +10,7 @@
 #include "common/ids.h"
 #include "common/utc_time.h"
 #include "demo/demo_data.h"
+#include "demo/demo_stores.h"
 #include "jobs/test_clock_routes.h"
 #include "store/data_dir.h"
 #include "store/migrations.h"
@@ -130,6 +131,7 @@ void Application::prepareAccounts() {
       break;
     case demo::DemoOutcome::State::Created: {
       demo::signUpDemoAgent(*database_, demo, settings_.dataDir / demo::kDemoAgentFile, clock_());
+      demo::addDemoStores(*database_, demo.tenantId, secrets_, settings_.demoSellers, now);
       std::string names;
       for (const auto& name : demo.usernames) names += (names.empty() ? "" : ", ") + name;
       log_.info(std::string("created the demo tenant ") + demo::kTenantName + " with " + names);

@@ -16,6 +16,8 @@ class JsonBody {
  public:
   // Throws ApiError 400 when `body` is not an object.
   explicit JsonBody(const nlohmann::json& body);
+  // It keeps a reference: a temporary would be gone before the first read.
+  explicit JsonBody(nlohmann::json&& body) = delete;
 
   bool has(std::string_view name) const;
   // Texts are trimmed of ASCII white space.

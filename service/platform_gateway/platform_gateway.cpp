@@ -87,6 +87,7 @@ class PangxieDialect final : public PlatformDialect {
  public:
   using PlatformDialect::PlatformDialect;
   std::string_view code() const override { return "pangxie"; }
+  std::vector<std::string_view> sessionHeaders() const override { return {"Cookie"}; }
 
   StoreSession signIn(Transport& transport, const std::string& account,
                       const std::string& password) const override {
@@ -194,6 +195,7 @@ class PanzhiDialect final : public PlatformDialect {
  public:
   using PlatformDialect::PlatformDialect;
   std::string_view code() const override { return "panzhi"; }
+  std::vector<std::string_view> sessionHeaders() const override { return {"X-Pz-Token", "Cookie"}; }
 
   StoreSession signIn(Transport& transport, const std::string& account,
                       const std::string& password) const override {

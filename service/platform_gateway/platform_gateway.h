@@ -81,6 +81,11 @@ class PlatformDialect {
   virtual ~PlatformDialect() = default;
 
   virtual std::string_view code() const = 0;
+  // The request headers that carry a sign-in on this platform (what a pasted signed-in request
+  // gives up).
+  virtual std::vector<std::string_view> sessionHeaders() const = 0;
+  // Where requests to this platform go (scheme, host and path prefix).
+  const std::string& baseUrl() const { return baseUrl_; }
   virtual StoreSession signIn(Transport& transport, const std::string& account,
                               const std::string& password) const = 0;
   virtual SellerProfile profile(Transport& transport, const StoreSession& session) const = 0;

@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 #include <cstdio>
+#include <set>
 
 #include "common/ids.h"
 #include "common/utc_time.h"
@@ -230,6 +231,32 @@ void settleTask(store::PlatformTaskStore& tasks, store::PlatformTaskRecord& task
   task.changedCursor = tasks.nextCursor();
   tasks.updateTask(task);
   ++task.version;
+}
+
+std::int64_t cancelStoreItems(store::Connection& connection, const std::string& tenantId,
+                              const std::string& channelId, const std::string& message,
+                              const TaskRunners& runners, TimePoint now) {
+  store::PlatformTaskStore tasks(connection, tenantId);
+  std::set<std::string> touched;
+  std::int64_t cancelled = 0;
+  for (auto& item : tasks.storeItems(channelId, text(Status::Queued))) {
+    item.status = std::string(text(Status::Canceled));
+    item.message = message;
+    item.dueAt.reset();
+    item.pendingAuth = false;
+    item.updatedAt = formatUtc(now);
+    tasks.updateItem(item);
+    auto task = tasks.find(item.taskId);
+    if (task && runners.itemCancelled) {
+      runners.itemCancelled(connection, item, taskTypeOf(task->type).value_or(TaskType::List));
+    }
+    touched.insert(item.taskId);
+    ++cancelled;
+  }
+  for (const auto& taskId : touched) {
+    if (auto task = tasks.find(taskId)) settleTask(tasks, *task, now);
+  }
+  return cancelled;
 }
 
 }  // namespace lx::platform_tasks

@@ -151,6 +151,12 @@ void settleTask(store::PlatformTaskStore& tasks, store::PlatformTaskRecord& task
 nlohmann::json storedFailure(const Failure& failure, std::int64_t attempt, TimePoint at);
 nlohmann::json redacted(const nlohmann::json& request);
 
+// A store stopped (switched off, or its sign-in identity changed): its queued items end as
+// cancelled with `message`, in the caller's transaction. Returns how many.
+std::int64_t cancelStoreItems(store::Connection& connection, const std::string& tenantId,
+                              const std::string& channelId, const std::string& message,
+                              const TaskRunners& runners, TimePoint now);
+
 // Retries of a failed start: how many tries in all, and the wait before the next.
 inline constexpr std::int64_t kMostAttempts = 3;
 std::chrono::seconds retryWait(std::int64_t attempt);

@@ -11,8 +11,15 @@ namespace {
 
 using nlohmann::json;
 
-// {items: [{id, code, name, iconUrl, enabled}], total}; the code is the platform's id
-// everywhere in the tenant's data.
+std::string webUrlOf(const Settings& settings, const store::Platform& platform) {
+  if (!platform.loginUrl.empty()) return platform.loginUrl;
+  const auto base = settings.platformUrls.find(platform.code);
+  return base == settings.platformUrls.end() ? std::string() : base->second + "/login";
+}
+
+// {items: [{id, code, name, iconUrl, enabled, webUrl}], total}; the code is the platform's id
+// everywhere in the tenant's data. `webUrl` is where a seller signs in on the platform's web site
+// (the platform's own setting, else the sign-in page under the configured address).
 http::Reply listPlatforms(http::Request& request, Services& services) {
   auth::requireTenant(request);
   auth::require(request, "platforms.view");
@@ -23,7 +30,8 @@ http::Reply listPlatforms(http::Request& request, Services& services) {
                      {"code", platform.code},
                      {"name", platform.name},
                      {"iconUrl", platform.iconUrl},
-                     {"enabled", platform.enabled}});
+                     {"enabled", platform.enabled},
+                     {"webUrl", webUrlOf(services.settings, platform)}});
   }
   const auto total = static_cast<std::int64_t>(items.size());
   return http::Reply::json(http::listAnswer(std::move(items), total));

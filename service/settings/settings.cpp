@@ -266,6 +266,13 @@ const std::vector<SettingOption>& settingOptions() {
        [](Settings& s, const std::string& v, const Source& src) {
          s.testClock = toSwitch(v, src);
        }},
+      {"demo-sellers", "LX_DEMO_SELLERS", "demoSellers", "FILE",
+       "the sandbox platform's demo sellers (JSON {platform: {account, password}}): the demo "
+       "tenant's stores sign in with them",
+       [](auto&) { return std::string(); },
+       [](Settings& s, const std::string& v, const Source& src) {
+         s.demoSellers = v.empty() ? fs::path{} : toPath(v, src);
+       }},
       {"demo-password", "LX_DEMO_PASSWORD", "demoPassword", "PASSWORD",
        "password of the demo users, else one is generated and printed once",
        [](auto&) { return std::string(); },

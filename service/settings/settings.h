@@ -44,6 +44,7 @@ struct Settings {
   std::string adminPassword;                // empty: generated and printed once
   bool demo = false;                        // create the demo tenant (once)
   std::string demoPassword;                 // empty: generated and printed once
+  std::filesystem::path demoSellers;        // the demo stores' platform sign-ins; empty: none
 
   // Origins under which a phone on the local network reaches the web edition (phone upload);
   // empty: the request's host, else the machine's own addresses.

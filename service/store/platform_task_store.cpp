@@ -336,6 +336,22 @@ std::optional<PlatformTaskItemRecord> PlatformTaskStore::item(std::string_view i
   return readItem(query.row(), column);
 }
 
+std::vector<PlatformTaskItemRecord> PlatformTaskStore::storeItems(std::string_view channelId,
+                                                                  std::string_view status) {
+  auto query = connection_.prepare(
+      "SELECT " + std::string(kItemColumns) +
+      " FROM platform_task_items i JOIN platform_task_stores s ON s.id = i.store_task_id"
+      " WHERE s.channel_id = ? AND i.tenant_id = ? AND i.status = ? ORDER BY i.task_id,"
+      " i.position");
+  query.bind(channelId, tenantId_, status);
+  std::vector<PlatformTaskItemRecord> items;
+  while (query.next()) {
+    int column = 0;
+    items.push_back(readItem(query.row(), column));
+  }
+  return items;
+}
+
 void PlatformTaskStore::updateItem(const PlatformTaskItemRecord& item) {
   connection_.execute(
       "UPDATE platform_task_items SET listing_id = ?, status = ?, message = ?, reason = ?,"

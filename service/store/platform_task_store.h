@@ -137,6 +137,9 @@ class PlatformTaskStore {
   // Statuses of every item of a task (its status follows from them).
   std::vector<std::pair<std::string, std::string>> itemStatuses(std::string_view taskId);
   std::optional<PlatformTaskItemRecord> item(std::string_view id);
+  // The items of one store (its id in every task) in a status.
+  std::vector<PlatformTaskItemRecord> storeItems(std::string_view channelId,
+                                                 std::string_view status);
 
   void updateItem(const PlatformTaskItemRecord& item);
   void updateStoreTask(std::string_view id, std::string_view status, bool waitingLogin);

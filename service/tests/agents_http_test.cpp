@@ -169,6 +169,7 @@ TEST_F(AgentsHttpTest, TasksWaitForTheTenantsMachineAndRunOnceItPolls) {
   platform_tasks::NewTask task;
   task.type = platform_tasks::TaskType::Withdraw;
   task.createdBy = "admin.a";
+  testing::seedStore(*app_, tenantA_, "store-1");
   platform_tasks::NewStoreTask store{"store-1", "pangxie", "螃蟹·一号店", minutes(0), {}};
   platform_tasks::NewTaskItem item;
   item.accountId = "account-1";

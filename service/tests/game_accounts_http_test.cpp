@@ -1028,7 +1028,8 @@ TEST_F(AccountsHttpTest, PlatformsAndAccountSettings) {
                                                {"code", "pangxie"},
                                                {"name", "螃蟹"},
                                                {"iconUrl", ""},
-                                               {"enabled", true}}));
+                                               {"enabled", true},
+                                               {"webUrl", "http://127.0.0.1:8788/pangxie/login"}}));
   EXPECT_EQ(platforms.at("items").at(1).value("name", ""), "盼之");
   create(admin, form("login-1"));
   for (const auto* filter : {"listingChannelId=panzhi", "codeChannel=pangxie&codes=ABC"}) {

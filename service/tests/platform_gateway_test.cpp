@@ -8,8 +8,8 @@
 #include <nlohmann/json.hpp>
 
 #include <atomic>
+#include <memory>
 #include <string>
-#include <thread>
 
 #include "app/application.h"
 #include "common/clock.h"
@@ -23,6 +23,7 @@
 #include "tests/browser.h"
 #include "tests/sandbox_process.h"
 #include "tests/seeding.h"
+#include "tests/stand_in_machine.h"
 #include "tests/test_support.h"
 
 namespace lx {
@@ -124,6 +125,7 @@ TEST_F(PlatformGatewayTest, TaskItemsRetryAPlatformThatFailsAndGiveUpOnOneThatNe
     platform_tasks::NewTask task;
     task.type = platform_tasks::TaskType::Sync;
     task.createdBy = "system";
+    testing::seedStore(app, tenant, "store-1");
     platform_tasks::NewStoreTask store{"store-1", "pangxie", "螃蟹·演示店", minutes(0), {}};
     platform_tasks::NewTaskItem item;
     item.accountId = "account-1";
@@ -182,37 +184,7 @@ TEST_F(PlatformGatewayTest, CallsRelayedByALoginMachineReachThePlatform) {
           .value("token", "");
 
   // A stand-in machine: polls, sends each relayed request itself, gives the answer back.
-  std::atomic<bool> stop{false};
-  std::thread machine([&] {
-    httplib::Client service("127.0.0.1", port);
-    const httplib::Headers bearer{{"Authorization", "Bearer " + token}};
-    while (!stop) {
-      const auto polled = service.Get("/api/v1/agent/commands", bearer);
-      if (polled && polled->status == 200) {
-        const auto commands = json::parse(polled->body).at("commands");
-        for (const auto& command : commands) {
-          const auto& body = command.at("body");
-          platform_gateway::HttpCall call;
-          call.method = body.at("method");
-          call.url = body.at("url");
-          for (const auto& pair : body.at("headers")) call.headers.emplace_back(pair[0], pair[1]);
-          call.body = body.at("body");
-          call.contentType = body.at("contentType");
-          const auto answer = platform_gateway::DirectTransport().send(call);
-          json headers = json::array();
-          for (const auto& [name, value] : answer.headers) headers.push_back({name, value});
-          service.Post(
-              "/api/v1/agent/commands/" + command.at("id").get<std::string>() + "/result", bearer,
-              json({{"ok", true},
-                    {"result",
-                     {{"status", answer.status}, {"headers", headers}, {"body", answer.body}}}})
-                  .dump(),
-              "application/json");
-        }
-      }
-      std::this_thread::sleep_for(milliseconds(5));
-    }
-  });
+  auto machine = std::make_unique<testing::StandInMachine>(port, token);
 
   const platform_gateway::PlatformGateway gateway(options());
   platform_gateway::AgentTransport relay(app.database(), clock.clock(), tenant, "store-1");
@@ -228,8 +200,7 @@ TEST_F(PlatformGatewayTest, CallsRelayedByALoginMachineReachThePlatform) {
       ADD_FAILURE() << code << ": " << failure.what();
     }
   }
-  stop = true;
-  machine.join();
+  machine.reset();
 
   // Nobody relays now: the call ends unanswered instead of hanging.
   platform_gateway::HttpCall call;

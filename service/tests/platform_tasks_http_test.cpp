@@ -87,6 +87,7 @@ class PlatformTasksHttpTest : public ::testing::Test {
       platform_tasks::NewStoreTask part;
       part.channelId = "store-" + storeName;
       part.channelCode = storeName == "盼之店" ? "panzhi" : "pangxie";
+      testing::seedStore(*app_, tenantId, part.channelId, part.channelCode);
       part.channelName = (storeName == "盼之店" ? "盼之·" : "螃蟹·") + storeName;
       for (const auto& id : accounts) part.items.push_back({id, "listing-" + id, {}, {}, {}});
       task.stores.push_back(part);

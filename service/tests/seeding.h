@@ -1,5 +1,5 @@
 // Records the HTTP tests put straight into an assembled service's store: tenants, users and
-// their memberships.
+// their memberships, stores.
 #pragma once
 
 #include <string>
@@ -7,7 +7,10 @@
 #include <vector>
 
 #include "app/application.h"
+#include "channel_accounts/distribution.h"
+#include "channel_accounts/store_records.h"
 #include "common/utc_time.h"
+#include "store/channel_account_store.h"
 #include "store/membership_store.h"
 #include "store/tenant_store.h"
 #include "tenants/tenant_setup.h"
@@ -72,6 +75,35 @@ inline std::string seedPlatformOperator(Application& app, const std::string& use
   memberships.insertRole(role, appNow(app));
   memberships.addPlatformMember(userId, role.id, appNow(app));
   return userId;
+}
+
+// A store of the tenant with the id given (once; an id another tenant's store has stays theirs),
+// signed in and without a pause between its operations, so that its task items start at once.
+inline void seedStore(Application& app, const std::string& tenantId, const std::string& id,
+                      const std::string& channelCode = "pangxie") {
+  auto connection = app.database().connect();
+  store::ChannelAccountStore stores(*connection, tenantId);
+  if (stores.find(id)) return;
+  channel_accounts::Distribution distribution;
+  distribution.intervalSeconds = 0;
+  store::ChannelAccountRecord record;
+  record.id = id;
+  record.tenantId = tenantId;
+  record.channelCode = channelCode;
+  record.accountType = "merchant";
+  record.storeName = id;
+  record.externalUserId = "seller-" + id;
+  record.connectionStatus = "verified";
+  channel_accounts::StoreSecrets(app.services().secrets)
+      .setSession(record, {{{"Cookie", "seeded=1"}}});
+  record.distribution = channel_accounts::toJson(distribution).dump();
+  record.createdAt = record.updatedAt = appNow(app);
+  record.checkedAt = record.createdAt;
+  try {
+    stores.insert(record);
+  } catch (const store::StoreError& error) {
+    if (error.kind() != store::StoreError::Kind::Constraint) throw;
+  }
 }
 
 }  // namespace lx::testing

@@ -1,0 +1,18 @@
+// The demo tenant's two stores, one on each trading platform. With the sandbox platform's demo
+// sellers (a JSON file {platform: {account, password}}) they sign in by themselves through the
+// demo login machine; without it they wait for a sign-in.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "crypto/secret_box.h"
+#include "store/database.h"
+
+namespace lx::demo {
+
+void addDemoStores(store::Database& database, const std::string& tenantId,
+                   const crypto::SecretBox& secrets, const std::filesystem::path& sellersFile,
+                   const std::string& now);
+
+}  // namespace lx::demo
