@@ -101,6 +101,7 @@ test('a store is imported from a signed-in browser request', async ({ page, cont
   await page.getByRole('button', { name: '新增店铺' }).click()
   const dialog = page.getByRole('dialog', { name: '添加店铺' })
   await dialog.getByRole('radio', { name: '登录态导入' }).click()
+  await expect(dialog.getByText(`在浏览器登录 ${sandbox!.origin}/pangxie`)).toBeVisible()
   await dialog.getByLabel('店铺名称').fill('E2E 导入店')
 
   // Nothing leaves without the request text.
