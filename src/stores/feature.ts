@@ -13,7 +13,10 @@ export default defineFeature({
   screens: {
     tasks: { policy: { tenant: 'account.view' }, screen: placeholderScreen },
     'auto-pricing': { policy: { tenant: 'auto-pricing.view' }, screen: placeholderScreen },
-    'channel-accounts': { policy: { tenant: 'platforms.view' }, screen: placeholderScreen },
+    'channel-accounts': {
+      policy: { tenant: 'platforms.view' },
+      screen: () => import('@/stores/channels/StoresView.vue'),
+    },
     'selection-entries': { policy: { tenant: 'selection.view' }, screen: placeholderScreen },
     'selection-stats': { policy: { tenant: 'selection.view' }, screen: placeholderScreen },
   },

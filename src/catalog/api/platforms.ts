@@ -7,6 +7,8 @@ export interface Platform {
   name: string
   iconUrl?: string
   enabled?: boolean
+  /** The platform's web sign-in address. */
+  webUrl?: string
 }
 
 /** Who may read the platform list. */
