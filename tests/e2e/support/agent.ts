@@ -1,7 +1,7 @@
-import { spawn, type ChildProcess } from 'node:child_process'
 import { mkdtempSync, rmSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join, resolve } from 'node:path'
+import { LoggedChild } from './child'
 
 const repo = resolve(import.meta.dirname, '../../..')
 // AGENT names another build's login machine (default: the build of make build).
@@ -17,17 +17,16 @@ export interface AgentOptions {
 /** A login machine that signs up with the service as the user's workspace machine and polls. */
 export class TestAgent {
   private readonly dir = mkdtempSync(join(tmpdir(), 'lx-e2e-agent-'))
-  private process: ChildProcess | null = null
-  private output = ''
+  private child: LoggedChild | null = null
 
   /** What the program logged so far (never passwords, tokens or cookies). */
   get log(): string {
-    return this.output
+    return this.child?.log ?? ''
   }
 
   static start(options: AgentOptions): TestAgent {
     const agent = new TestAgent()
-    const child = spawn(
+    agent.child = new LoggedChild(
       agentBinary,
       [
         '--service',
@@ -39,28 +38,15 @@ export class TestAgent {
         '--state',
         join(agent.dir, 'agent.json'),
       ],
-      {
-        stdio: ['ignore', 'ignore', 'pipe'],
-        env: { ...process.env, LX_AGENT_PASSWORD: options.password },
-      },
+      { ...process.env, LX_AGENT_PASSWORD: options.password },
     )
-    child.stderr?.on('data', (chunk: Buffer) => {
-      agent.output = (agent.output + chunk.toString()).slice(-20_000)
-    })
-    child.on('error', (error) => (agent.output += `${error.message}\n`))
-    agent.process = child
     return agent
   }
 
   async dispose(): Promise<void> {
-    const child = this.process
-    this.process = null
-    if (child && child.exitCode === null) {
-      await new Promise<void>((done) => {
-        child.once('exit', () => done())
-        child.kill('SIGTERM')
-      })
-    }
+    const child = this.child
+    this.child = null
+    await child?.stop()
     rmSync(this.dir, { recursive: true, force: true })
   }
 }

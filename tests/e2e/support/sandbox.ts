@@ -1,7 +1,7 @@
-import { spawn, type ChildProcess } from 'node:child_process'
 import { mkdtempSync, rmSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join, resolve } from 'node:path'
+import { LoggedChild } from './child'
 import { freePort } from './service'
 
 const repo = resolve(import.meta.dirname, '../../..')
@@ -18,8 +18,7 @@ export interface SandboxSeller {
 /** The sandbox trading platform on a scratch store, with its control API. */
 export class TestSandbox {
   private readonly dir = mkdtempSync(join(tmpdir(), 'lx-e2e-sandbox-'))
-  private process: ChildProcess | null = null
-  private log = ''
+  private child: LoggedChild | null = null
 
   private constructor(readonly port: number) {}
 
@@ -34,32 +33,14 @@ export class TestSandbox {
   }
 
   private async start(): Promise<void> {
-    const child = spawn(
-      sandboxBinary,
-      [
-        '--listen',
-        `127.0.0.1:${this.port}`,
-        '--data',
-        join(this.dir, 'sandbox.sqlite'),
-        '--control',
-      ],
-      { stdio: ['ignore', 'ignore', 'pipe'] },
-    )
-    child.stderr?.on('data', (chunk: Buffer) => {
-      this.log = (this.log + chunk.toString()).slice(-20_000)
-    })
-    this.process = child
-    const deadline = Date.now() + 10_000
-    while (Date.now() < deadline) {
-      if (child.exitCode !== null) break
-      try {
-        if ((await fetch(`${this.origin}/_control/clock`)).ok) return
-      } catch {
-        // not listening yet
-      }
-      await new Promise((r) => setTimeout(r, 50))
-    }
-    throw new Error(`sandbox did not start on ${this.origin}\n${this.log}`)
+    this.child = new LoggedChild(sandboxBinary, [
+      '--listen',
+      `127.0.0.1:${this.port}`,
+      '--data',
+      join(this.dir, 'sandbox.sqlite'),
+      '--control',
+    ])
+    await this.child.answering(`${this.origin}/_control/clock`, 'sandbox')
   }
 
   /** Adds sellers; answers their platform user ids in the same order. */
@@ -75,14 +56,9 @@ export class TestSandbox {
   }
 
   async dispose(): Promise<void> {
-    const child = this.process
-    this.process = null
-    if (child && child.exitCode === null) {
-      await new Promise<void>((done) => {
-        child.once('exit', () => done())
-        child.kill('SIGTERM')
-      })
-    }
+    const child = this.child
+    this.child = null
+    await child?.stop()
     rmSync(this.dir, { recursive: true, force: true })
   }
 }

@@ -1,8 +1,8 @@
-import { spawn, type ChildProcess } from 'node:child_process'
 import { mkdtempSync, rmSync } from 'node:fs'
 import { createServer } from 'node:net'
 import { tmpdir } from 'node:os'
 import { join, resolve } from 'node:path'
+import { LoggedChild } from './child'
 
 const repo = resolve(import.meta.dirname, '../../..')
 // SERVICE names another build's service program (default: the build of make build).
@@ -30,8 +30,7 @@ export interface ServiceOptions {
 /** One reference service on a scratch store; `stop` and `start` keep the port and the store. */
 export class TestService {
   readonly dataDir = mkdtempSync(join(tmpdir(), 'lx-e2e-'))
-  private process: ChildProcess | null = null
-  private log = ''
+  private child: LoggedChild | null = null
 
   private constructor(
     readonly port: number,
@@ -54,7 +53,7 @@ export class TestService {
   }
 
   async start(): Promise<void> {
-    const child = spawn(
+    this.child = new LoggedChild(
       serviceBinary,
       [
         '--listen',
@@ -65,34 +64,15 @@ export class TestService {
         webDir,
         ...(this.options.args ?? []),
       ],
-      { stdio: ['ignore', 'ignore', 'pipe'], env: { ...process.env, ...this.options.env } },
+      { ...process.env, ...this.options.env },
     )
-    child.stderr?.on('data', (chunk: Buffer) => {
-      this.log = (this.log + chunk.toString()).slice(-20_000)
-    })
-    this.process = child
-    const deadline = Date.now() + 10_000
-    while (Date.now() < deadline) {
-      if (child.exitCode !== null) break
-      try {
-        const answer = await fetch(`${this.origin}/api/v1/auth/status`)
-        if (answer.ok) return
-      } catch {
-        // not listening yet
-      }
-      await new Promise((r) => setTimeout(r, 50))
-    }
-    throw new Error(`service did not start on ${this.origin}\n${this.log}`)
+    await this.child.answering(`${this.origin}/api/v1/auth/status`, 'service')
   }
 
   async stop(): Promise<void> {
-    const child = this.process
-    this.process = null
-    if (!child || child.exitCode !== null) return
-    await new Promise<void>((done) => {
-      child.once('exit', () => done())
-      child.kill('SIGTERM')
-    })
+    const child = this.child
+    this.child = null
+    await child?.stop()
   }
 
   async dispose(): Promise<void> {
