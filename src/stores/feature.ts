@@ -11,7 +11,10 @@ export default defineFeature({
     ['selection-stats', 'tenant', 'selection', 'item', '访问统计', '/selection/stats', 'selection-stats', 2],
   ],
   screens: {
-    tasks: { policy: { tenant: 'account.view' }, screen: placeholderScreen },
+    tasks: {
+      policy: { tenant: 'account.view' },
+      screen: () => import('@/stores/tasks/TasksView.vue'),
+    },
     'auto-pricing': { policy: { tenant: 'auto-pricing.view' }, screen: placeholderScreen },
     'channel-accounts': { policy: { tenant: 'platforms.view' }, screen: placeholderScreen },
     'selection-entries': { policy: { tenant: 'selection.view' }, screen: placeholderScreen },
