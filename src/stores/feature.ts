@@ -1,4 +1,7 @@
+import { defineAsyncComponent, type Component } from 'vue'
 import { defineFeature, placeholderScreen } from '@/frame/features/defineFeature'
+
+const tasksView = () => import('@/stores/tasks/TasksView.vue')
 
 export default defineFeature({
   // prettier-ignore
@@ -11,10 +14,7 @@ export default defineFeature({
     ['selection-stats', 'tenant', 'selection', 'item', '访问统计', '/selection/stats', 'selection-stats', 2],
   ],
   screens: {
-    tasks: {
-      policy: { tenant: 'account.view' },
-      screen: () => import('@/stores/tasks/TasksView.vue'),
-    },
+    tasks: { policy: { tenant: 'account.view' }, screen: tasksView },
     'auto-pricing': { policy: { tenant: 'auto-pricing.view' }, screen: placeholderScreen },
     'channel-accounts': { policy: { tenant: 'platforms.view' }, screen: placeholderScreen },
     'selection-entries': { policy: { tenant: 'selection.view' }, screen: placeholderScreen },
@@ -23,5 +23,13 @@ export default defineFeature({
   // prettier-ignore
   settingsPages: [
     { hub: 'system', path: '/settings/selection', title: '选号页', workspaces: ['tenant'], policy: { tenant: 'company.view' }, sort: 5 },
+  ],
+  headerItems: [
+    {
+      slot: 'task-center',
+      component: defineAsyncComponent(
+        () => import('@/stores/tasks/TaskCenterHost.vue') as Promise<{ default: Component }>,
+      ),
+    },
   ],
 })

@@ -171,7 +171,7 @@ export async function countActiveTasks(): Promise<number> {
     params: { active: 1, page: 1, pageSize: 1 },
     ignoreToast: true,
   })
-  return answer.total
+  return typeof answer?.total === 'number' ? answer.total : 0
 }
 
 export function fetchTaskDetail(id: string, quiet = false): Promise<TaskDetail> {

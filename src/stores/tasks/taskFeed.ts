@@ -11,6 +11,9 @@ import {
 export const TASK_PAGE_SIZE = 20
 /** How often the change feed is asked while the list is shown. */
 export const FEED_POLL_MS = 5_000
+/** How often the header reads the active-task count while tasks are active, and otherwise. */
+export const ACTIVE_COUNT_BUSY_MS = 15_000
+export const ACTIVE_COUNT_IDLE_MS = 60_000
 /** How often the detail of a running store goods read is read again. */
 export const SYNC_DETAIL_POLL_MS = 3_000
 
