@@ -1,4 +1,7 @@
+import { defineAsyncComponent, type Component } from 'vue'
 import { defineFeature, placeholderScreen } from '@/frame/features/defineFeature'
+
+const tasksView = () => import('@/stores/tasks/TasksView.vue')
 
 export default defineFeature({
   // prettier-ignore
@@ -11,7 +14,7 @@ export default defineFeature({
     ['selection-stats', 'tenant', 'selection', 'item', '访问统计', '/selection/stats', 'selection-stats', 2],
   ],
   screens: {
-    tasks: { policy: { tenant: 'account.view' }, screen: placeholderScreen },
+    tasks: { policy: { tenant: 'account.view' }, screen: tasksView },
     'auto-pricing': { policy: { tenant: 'auto-pricing.view' }, screen: placeholderScreen },
     'channel-accounts': {
       policy: { tenant: 'platforms.view' },
@@ -23,5 +26,13 @@ export default defineFeature({
   // prettier-ignore
   settingsPages: [
     { hub: 'system', path: '/settings/selection', title: '选号页', workspaces: ['tenant'], policy: { tenant: 'company.view' }, sort: 5 },
+  ],
+  headerItems: [
+    {
+      slot: 'task-center',
+      component: defineAsyncComponent(
+        () => import('@/stores/tasks/TaskCenterHost.vue') as Promise<{ default: Component }>,
+      ),
+    },
   ],
 })

@@ -34,7 +34,7 @@ test('the demo administrator lands on the first built screen; every menu entry s
   await signIn(page, 'demo', demoPassword)
   await expect(page).toHaveURL(/\/accounts$/)
   await expect(page.getByRole('heading', { name: '账号管理', level: 1 })).toBeVisible()
-  expect(await walkMenu(page)).toEqual(['/accounts', '/stores', '/settings/profile'])
+  expect(await walkMenu(page)).toEqual(['/accounts', '/tasks', '/stores', '/settings/profile'])
 
   // The user menu offers nothing that leads nowhere.
   await page.getByRole('button', { name: '用户菜单' }).click()
@@ -55,7 +55,7 @@ test('typed addresses of screens not built yet lead to the home path', async ({ 
   await page.goto(`${service.origin}/login`)
   await signIn(page, 'demo', demoPassword)
   await expect(page).toHaveURL(/\/accounts$/)
-  for (const path of ['/workbench', '/auto-pricing', '/tasks', '/settings/company']) {
+  for (const path of ['/workbench', '/auto-pricing', '/selection/entries', '/settings/company']) {
     await page.goto(`${service.origin}${path}`)
     await expect(page).toHaveURL(/\/accounts$/)
     await expect(page.getByRole('heading', { name: '账号管理', level: 1 })).toBeVisible()
