@@ -38,9 +38,10 @@ constexpr const char* kDefaultService = "http://127.0.0.1:8787";
 constexpr std::size_t kRelayThreads = 4;
 // After a failed poll, the wait grows to this.
 constexpr int kLongestRetryMs = 30000;
-// While work keeps coming (a task's items one after another), the service is asked again this
-// soon, for this long after the last command, instead of after its usual wait.
-constexpr int kBusyPollMs = 10;
+// While work keeps coming (a task's items one after another), for this long after the last
+// command the poll asks the service to hold it this long for the next one, and polls again at
+// once; else it waits as the service says.
+constexpr int kBusyPollWaitMs = 50;
 constexpr auto kBusyWindow = std::chrono::seconds(2);
 
 // Set by SIGINT and SIGTERM; read by the main thread only.
@@ -217,7 +218,8 @@ int run(const Options& options) {
   while (stopping == 0) {
     Poll poll;
     try {
-      poll = service.poll(current->token);
+      const bool busy = std::chrono::steady_clock::now() - lastWork < kBusyWindow;
+      poll = service.poll(current->token, busy ? kBusyPollWaitMs : 0);
       retryMs = 1000;
       if (!announced) {
         logLine("已连接服务 " + service.origin() + "，等待命令");
@@ -260,13 +262,13 @@ int run(const Options& options) {
       });
     }
     if (options.once) break;
-    // Commands came: there may be more at once; soon after work the next ones follow closely;
-    // else the service says when to look again.
+    // Commands came: there may be more at once; soon after work the service held the poll;
+    // else it says when to look again.
     const auto now = std::chrono::steady_clock::now();
     if (!poll.commands.empty()) {
       lastWork = now;
-    } else {
-      sleepFor(now - lastWork < kBusyWindow ? kBusyPollMs : poll.pollAfterMs);
+    } else if (now - lastWork >= kBusyWindow) {
+      sleepFor(poll.pollAfterMs);
     }
   }
   while (running > 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -168,9 +168,11 @@ Registration ServiceClient::signUp(const SignUp& form) const {
   return registration;
 }
 
-Poll ServiceClient::poll(const std::string& token) const {
+Poll ServiceClient::poll(const std::string& token, int waitMs) const {
   auto client = clientFor(origin_);
-  const auto result = client.Get("/api/v1/agent/commands", {{"Authorization", bearer(token)}});
+  const auto path = waitMs > 0 ? "/api/v1/agent/commands?waitMs=" + std::to_string(waitMs)
+                               : std::string("/api/v1/agent/commands");
+  const auto result = client.Get(path, {{"Authorization", bearer(token)}});
   if (!result) throw std::runtime_error(unreachable(origin_, result));
   if (result->status == 401) throw AgentError(refusal(*result), true);
   if (result->status != 200) throw AgentError("读取命令失败：" + refusal(*result));

@@ -49,7 +49,8 @@ class ServiceClient {
 
   // One poll (the machine's heartbeat). Throws AgentError (unauthorized for a 401) when the
   // service refuses, std::runtime_error when it cannot be reached.
-  Poll poll(const std::string& token) const;
+  // `waitMs`: how long the service may hold the poll for a command that comes meanwhile.
+  Poll poll(const std::string& token, int waitMs = 0) const;
 
   // Gives a command's result; false when the service did not take it.
   bool giveResult(const std::string& token, const std::string& commandId,

@@ -30,6 +30,7 @@
 #include "common/utc_time.h"
 #include "http/api_error.h"
 #include "http/json_body.h"
+#include "platform_gateway/agent_transport.h"
 #include "store/agent_store.h"
 #include "store/user_store.h"
 
@@ -47,6 +48,8 @@ constexpr std::int64_t kCommandsPerPoll = 20;
 constexpr std::chrono::seconds kLeaseTime{30};
 // How long an idle machine waits before its next poll.
 constexpr std::int64_t kPollAfterMs = 1000;
+// The longest a poll waits for a command (it holds a worker meanwhile).
+constexpr std::chrono::milliseconds kLongestPollWait{50};
 
 http::ApiError agentRefused() {
   return {401, "UNAUTHENTICATED", "登录机凭证无效，请在登录机上重新登录"};
@@ -136,6 +139,7 @@ http::Reply showWindow(http::Request& request, Services& services) {
   command.createdAt = formatUtc(now);
   agents.insertCommand(command);
   transaction.commit();
+  platform_gateway::agentCommandQueued();
   return http::Reply::noContent();
 }
 
@@ -181,21 +185,37 @@ http::Reply whoAmI(http::Request& request, Services& services) {
 
 // GET /api/v1/agent/commands
 http::Reply pollCommands(http::Request& request, Services& services) {
-  const auto now = services.clock();
-  auto connection = services.database.connect();
-  store::Transaction transaction(*connection);
-  const auto device = callingDevice(request, *connection);
-  store::AgentStore agents(*connection);
-  markSeen(agents, device, now);
-  agents.expireLeases(formatUtc(now), json({{"error", "未收到登录机的结果"}}).dump());
-  json commands = json::array();
-  for (const auto& command : agents.leaseCommands(device.workspace, device.id,
-                                                  formatUtc(now + kLeaseTime), kCommandsPerPoll)) {
-    commands.push_back({{"id", command.id},
-                        {"kind", command.kind},
-                        {"body", json::parse(command.body, nullptr, false)}});
+  // `waitMs` (at most kLongestPollWait): a machine in the middle of work may wait that long for
+  // the next command queued on this instance instead of polling again and again.
+  std::int64_t waitMs = 0;
+  if (const auto sent = request.query("waitMs")) {
+    const auto number = wholeNumber(*sent);
+    if (!number || *number < 0) throw http::ApiError::validation("waitMs 须为不小于 0 的整数");
+    waitMs = std::min<std::int64_t>(*number, kLongestPollWait.count());
   }
-  transaction.commit();
+  const auto lease = [&] {
+    const auto now = services.clock();
+    auto connection = services.database.connect();
+    store::Transaction transaction(*connection);
+    const auto device = callingDevice(request, *connection);
+    store::AgentStore agents(*connection);
+    markSeen(agents, device, now);
+    agents.expireLeases(formatUtc(now), json({{"error", "未收到登录机的结果"}}).dump());
+    json commands = json::array();
+    for (const auto& command : agents.leaseCommands(
+             device.workspace, device.id, formatUtc(now + kLeaseTime), kCommandsPerPoll)) {
+      commands.push_back({{"id", command.id},
+                          {"kind", command.kind},
+                          {"body", json::parse(command.body, nullptr, false)}});
+    }
+    transaction.commit();
+    return commands;
+  };
+  auto commands = lease();
+  if (commands.empty() && waitMs > 0) {
+    platform_gateway::waitForAgentCommand(std::chrono::milliseconds(waitMs));
+    commands = lease();
+  }
   return http::Reply::json({{"commands", std::move(commands)}, {"pollAfterMs", kPollAfterMs}});
 }
 
@@ -216,6 +236,7 @@ http::Reply commandResult(http::Request& request, Services& services) {
     throw http::ApiError::notFound("命令不存在或已结束");
   }
   transaction.commit();
+  platform_gateway::relayResultArrived();
   return http::Reply::noContent();
 }
 

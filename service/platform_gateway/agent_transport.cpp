@@ -2,7 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include <thread>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
 
 #include "common/ids.h"
 #include "common/utc_time.h"
@@ -19,7 +21,53 @@ constexpr std::chrono::milliseconds kLookEvery{5};
 // The machine's own polling and the way back, on top of the platform's time.
 constexpr std::chrono::milliseconds kRelaySlack{5000};
 
+// Something a waiting side wants to know at once rather than at its next look: a result given
+// back on this instance, a command queued on it.
+struct Signal {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::uint64_t count = 0;
+
+  void raise() {
+    {
+      const std::lock_guard lock(mutex);
+      ++count;
+    }
+    changed.notify_all();
+  }
+  std::uint64_t current() {
+    const std::lock_guard lock(mutex);
+    return count;
+  }
+  // Waits until raised after `seen` or `most` passed; true when raised.
+  bool waitAfter(std::uint64_t& seen, std::chrono::milliseconds most) {
+    std::unique_lock lock(mutex);
+    const bool raised = changed.wait_for(lock, most, [&] { return count != seen; });
+    seen = count;
+    return raised;
+  }
+};
+
+Signal& results() {
+  static Signal signal;
+  return signal;
+}
+
+Signal& queued() {
+  static Signal signal;
+  return signal;
+}
+
 }  // namespace
+
+void relayResultArrived() { results().raise(); }
+
+void agentCommandQueued() { queued().raise(); }
+
+void waitForAgentCommand(std::chrono::milliseconds most) {
+  auto seen = queued().current();
+  queued().waitAfter(seen, most);
+}
 
 HttpAnswer AgentTransport::send(const HttpCall& call) {
   json headers = json::array();
@@ -44,12 +92,15 @@ HttpAnswer AgentTransport::send(const HttpCall& call) {
     store::AgentStore(*connection).insertCommand(command);
     transaction.commit();
   }
+  agentCommandQueued();
   HttpAnswer answer;
-  // Counted in looks rather than read from a clock: the wait is real time whatever the
-  // service's clock says.
+  // Counted in looks that ran their whole time rather than read from a clock: the wait is real
+  // time whatever the service's clock says. A result given back here wakes the wait at once;
+  // one given to another instance is seen at the next look.
   const auto looks = (call.timeout + kRelaySlack) / kLookEvery;
-  for (std::int64_t look = 0; look < looks; ++look) {
-    std::this_thread::sleep_for(kLookEvery);
+  auto seen = results().current();
+  for (std::int64_t look = 0; look < looks;) {
+    if (!results().waitAfter(seen, kLookEvery)) ++look;
     auto connection = database_.connect();
     const auto stored = store::AgentStore(*connection).command(command.id);
     if (!stored || (stored->status != "done" && stored->status != "failed")) continue;

@@ -12,6 +12,12 @@
 
 namespace lx::platform_gateway {
 
+// A machine gave a command's result back to this instance (wakes the calls waiting here).
+void relayResultArrived();
+// A command for a machine was queued on this instance; a machine's poll may wait for one.
+void agentCommandQueued();
+void waitForAgentCommand(std::chrono::milliseconds most);
+
 class AgentTransport final : public Transport {
  public:
   // `storeId` lets the machine pick the store's own sign-in.
