@@ -178,6 +178,34 @@ http::Reply deleteStore(http::Request& request, Services& services) {
   return http::Reply::noContent();
 }
 
+// GET /account-sync/stores: every store for the inventory sync, with `syncStatus` "排队" or
+// "执行中" while a sync of it is queued or running.
+http::Reply syncStores(http::Request& request, Services& services) {
+  const auto tenantId = tenantOf(request, "platforms.sync");
+  auto connection = services.database.connect();
+  store::Transaction snapshot(*connection, store::TransactionMode::Read);
+  store::ChannelAccountStore stores(*connection, tenantId);
+  const auto running =
+      stores.runningParts(platform_tasks::text(platform_tasks::TaskType::SyncAccounts));
+  store::ChannelAccountFilter all;
+  all.limit = 10000;
+  json items = json::array();
+  for (const auto& record : stores.list(all)) {
+    const auto store = answerOf(*connection, record);
+    const auto part = running.find(record.id);
+    json item = json::object();
+    for (const auto* key :
+         {"id", "enabled", "channelEnabled", "connectionStatus", "channelCode", "channelName",
+          "storeName", "notes", "externalUserId", "accountType", "iconUrl"}) {
+      item[key] = store.at(key);
+    }
+    item["syncStatus"] = part == running.end() ? std::string() : part->second;
+    items.push_back(std::move(item));
+  }
+  snapshot.commit();
+  return http::Reply::json({{"items", std::move(items)}});
+}
+
 [[noreturn]] void refusedImport(const platform_gateway::PlatformFailure& failure) {
   using Kind = platform_gateway::PlatformFailure::Kind;
   switch (failure.kind()) {
@@ -275,6 +303,7 @@ void registerChannelAccountRoutes(http::Router& router, Services& services) {
   router.post("/api/v1/channel-accounts", bind(createStore), jwe::sealedOrPlainRoute());
   router.patch("/api/v1/channel-accounts/{id}", bind(updateStore), jwe::sealedOrPlainRoute());
   router.del("/api/v1/channel-accounts/{id}", bind(deleteStore));
+  router.get("/api/v1/account-sync/stores", bind(syncStores));
   router.post("/api/v1/channel-accounts/session-import", bind(importSession),
               jwe::sealedOrPlainRoute(kImportBodyLimit));
 

@@ -146,6 +146,17 @@ bool ChannelAccountStore::hasTasks(std::string_view id) {
   return query.next();
 }
 
+std::map<std::string, std::string> ChannelAccountStore::runningParts(std::string_view taskType) {
+  auto query = connection_.prepare(
+      "SELECT s.channel_id, s.status FROM platform_task_stores s JOIN platform_tasks t"
+      " ON t.id = s.task_id WHERE t.tenant_id = ? AND t.type = ?"
+      " AND s.status IN ('排队', '执行中') ORDER BY t.created_at");
+  query.bind(tenantId_, taskType);
+  std::map<std::string, std::string> parts;
+  while (query.next()) parts[query.row().text(0)] = query.row().text(1);
+  return parts;
+}
+
 std::vector<StoreRef> storesInStatus(Connection& connection, std::string_view status,
                                      std::optional<std::string_view> checkedBefore,
                                      std::int64_t limit) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -66,6 +67,8 @@ class ChannelAccountStore {
   void remove(std::string_view id);
   // Whether platform tasks name the store.
   bool hasTasks(std::string_view id);
+  // Store id -> the status of its part in an unfinished task of `taskType` (排队 or 执行中).
+  std::map<std::string, std::string> runningParts(std::string_view taskType);
 
  private:
   Connection& connection_;

@@ -243,6 +243,28 @@ TEST_F(ChannelAccountsHttpTest, SwitchingOffStopsQueuedWorkAndOnlyUnusedStoppedS
     transaction.commit();
   }
 
+  // The inventory sync's list says which stores have a sync queued.
+  {
+    auto connection = app_->database().connect();
+    store::Transaction transaction(*connection);
+    platform_tasks::NewTask sync;
+    sync.type = platform_tasks::TaskType::SyncAccounts;
+    sync.createdBy = "admin.a";
+    platform_tasks::NewStoreTask part{busy, "pangxie", "螃蟹", minutes(0), {}};
+    platform_tasks::NewTaskItem item;
+    item.accountId = "";
+    part.items.push_back(item);
+    sync.stores.push_back(part);
+    platform_tasks::createTask(*connection, tenant_, sync, systemClock()());
+    transaction.commit();
+  }
+  const auto syncList = testing::answerBody(browser.get("/api/v1/account-sync/stores")).at("items");
+  ASSERT_EQ(syncList.size(), 2U);
+  EXPECT_EQ(syncList.at(0).value("syncStatus", ""), "排队");
+  EXPECT_EQ(syncList.at(0).value("channelName", ""), "螃蟹");
+  EXPECT_FALSE(syncList.at(0).contains("distribution"));
+  EXPECT_EQ(syncList.at(1).value("syncStatus", "?"), "");
+
   // Field rules, the fixed platform, the write-only credentials.
   const auto status = [&](const httplib::Result& answer) { return answer ? answer->status : 0; };
   EXPECT_EQ(status(browser.patch("/api/v1/channel-accounts/" + busy, {{"channelCode", "panzhi"}})),
@@ -266,7 +288,7 @@ TEST_F(ChannelAccountsHttpTest, SwitchingOffStopsQueuedWorkAndOnlyUnusedStoppedS
     auto connection = app_->database().connect();
     store::PlatformTaskStore tasks(*connection, tenant_);
     const auto cancelled = tasks.storeItems(busy, "已取消");
-    ASSERT_EQ(cancelled.size(), 2U);
+    ASSERT_EQ(cancelled.size(), 3U);  // two take-downs and the sync
     EXPECT_EQ(cancelled.front().message, "店铺已停用");
   }
   const auto refused = browser.del("/api/v1/channel-accounts/" + busy);
@@ -285,6 +307,7 @@ TEST_F(ChannelAccountsHttpTest, SwitchingOffStopsQueuedWorkAndOnlyUnusedStoppedS
 
   auto viewer = testing::signedInBrowser(port_, "viewer.a", testing::kSeedPassword);
   EXPECT_EQ(status(viewer.get("/api/v1/channel-accounts")), 200);
+  EXPECT_EQ(status(viewer.get("/api/v1/account-sync/stores")), 403);
   EXPECT_EQ(status(viewer.patch("/api/v1/channel-accounts/" + busy, {{"enabled", true}})), 403);
 }
 
