@@ -124,3 +124,34 @@ export function checkSession(body: SessionImport): Promise<{ externalUserId: str
 export function importSession(body: SessionImport): Promise<ImportedStore> {
   return http.post('/channel-accounts/session-import', { ...body, dryRun: false })
 }
+
+/** A store as the inventory sync lists it; `syncStatus` "排队" or "执行中" = a sync is under way. */
+export interface SyncStore {
+  id: string
+  enabled: boolean
+  channelEnabled: boolean
+  connectionStatus: ConnectionStatus
+  channelCode: string
+  channelName: string
+  storeName: string
+  notes: string
+  externalUserId: string
+  accountType: AccountType
+  iconUrl?: string
+  syncStatus?: string
+}
+
+export async function listSyncStores(): Promise<SyncStore[]> {
+  const answer = await http.get<{ items?: SyncStore[] }>('/account-sync/stores')
+  return answer?.items ?? []
+}
+
+/**
+ * Starts one store's inventory sync; the run itself is a platform task. A failure is not
+ * toasted here: the caller reports the failures of a whole run together.
+ */
+export async function startStoreSync(id: string): Promise<void> {
+  await http.post(`/account-sync/stores/${encodeURIComponent(id)}/sync`, undefined, {
+    ignoreToast: true,
+  })
+}
