@@ -26,6 +26,17 @@ afterEach(async () => {
 })
 
 describe('confirmation dialogs', () => {
+  it('is named by its own title when opened over another confirmation', async () => {
+    openConfirmDialog({ title: '同步账号', onConfirm: () => undefined })
+    openConfirmDialog({ title: '同步 2 个店铺的账号？', onConfirm: () => undefined })
+    await flushPromises()
+    const names = [...document.querySelectorAll('[role="dialog"]')].map(
+      (element) =>
+        document.getElementById(element.getAttribute('aria-labelledby') ?? '')?.textContent,
+    )
+    expect(names).toEqual(['同步账号', '同步 2 个店铺的账号？'])
+  })
+
   it('keeps the dialog open with disabled buttons while confirming, and open after a failure', async () => {
     let fail!: (error: unknown) => void
     const onError = vi.fn()

@@ -6,6 +6,10 @@ import type { ConfirmHandle, ConfirmOptions } from './types'
 /** A closed dialog is removed after its closing animation. */
 export const CLOSE_ANIMATION_MS = 200
 
+// Each confirmation is an app of its own: its element ids get their own prefix, so that they
+// never repeat those of the page or of a dialog it opens over (the title names the right one).
+let opened = 0
+
 /** Opens a confirmation; the handle closes it from outside. */
 export function openConfirmDialog(options: ConfirmOptions): ConfirmHandle {
   const container = document.createElement('div')
@@ -19,6 +23,7 @@ export function openConfirmDialog(options: ConfirmOptions): ConfirmHandle {
         'onUpdate:open': (next: boolean) => (open.value = next),
       }),
   })
+  app.config.idPrefix = `confirm-${++opened}`
   app.mount(container)
   const stop = watch(open, (isOpen) => {
     if (isOpen) return
