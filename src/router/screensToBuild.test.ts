@@ -14,6 +14,21 @@ vi.mock('@/ui/toast', () => ({ notify: { error: vi.fn(), success: vi.fn(), dismi
 vi.mock('@/inventory/list/AccountsView.vue', () => ({
   default: defineComponent(() => () => h('h1', '账号管理')),
 }))
+vi.mock('@/stores/channels/StoresView.vue', () => ({
+  default: defineComponent(() => () => h('h1', '店铺管理')),
+}))
+vi.mock('@/stores/tasks/TasksView.vue', () => ({
+  default: defineComponent(() => () => h('h1', '任务中心')),
+}))
+// Nor the frame's own tools, which load on their own after the test would have ended.
+vi.mock('@/inventory/editor/GlobalAccountEntry.vue', () => ({
+  __esModule: true,
+  default: defineComponent(() => () => null),
+}))
+vi.mock('@/stores/tasks/TaskCenterHost.vue', () => ({
+  __esModule: true,
+  default: defineComponent(() => () => null),
+}))
 
 const ALL_TENANT_KEYS = [
   'dashboard.view',

@@ -42,6 +42,7 @@ vi.mock('@/frame/PagePlaceholderView.vue', async () => {
 vi.mock('@/inventory/list/AccountsView.vue', () => import('@/frame/PagePlaceholderView.vue'))
 vi.mock('@/profile/views/ProfileView.vue', () => import('@/frame/PagePlaceholderView.vue'))
 vi.mock('@/stores/channels/StoresView.vue', () => import('@/frame/PagePlaceholderView.vue'))
+vi.mock('@/stores/tasks/TasksView.vue', () => import('@/frame/PagePlaceholderView.vue'))
 
 import { frameHooks } from './frameHooks'
 import { SIDEBAR_STATE_KEY } from './sidebarState'

@@ -16,9 +16,25 @@ vi.mock('@/frame/features/defineFeature', async (original) => ({
   ...(await original<typeof import('@/frame/features/defineFeature')>()),
   isBuilt: () => true,
 }))
-// The navigation is under test here, not the screens it leads to.
+// The navigation is under test here, not the screens it leads to (a real screen would still be
+// loading when a test ends).
 vi.mock('@/inventory/list/AccountsView.vue', () => ({
   default: defineComponent(() => () => h('section', 'accounts')),
+}))
+vi.mock('@/stores/channels/StoresView.vue', () => ({
+  default: defineComponent(() => () => h('section', 'stores')),
+}))
+vi.mock('@/stores/tasks/TasksView.vue', () => ({
+  default: defineComponent(() => () => h('section', 'tasks')),
+}))
+// Nor the frame's own tools, which load on their own after the test would have ended.
+vi.mock('@/inventory/editor/GlobalAccountEntry.vue', () => ({
+  __esModule: true,
+  default: defineComponent(() => () => null),
+}))
+vi.mock('@/stores/tasks/TaskCenterHost.vue', () => ({
+  __esModule: true,
+  default: defineComponent(() => () => null),
 }))
 
 const platformWith = (...permissions: string[]): Identity => ({
