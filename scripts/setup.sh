@@ -9,7 +9,7 @@ APT_PACKAGES=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev
   libbrotli-dev nlohmann-json3-dev libsqlite3-dev libssl-dev libsodium-dev
   libboost-dev libcpp-httplib-dev libgtest-dev googletest libicu-dev
-  libpng-dev libjpeg62-turbo-dev libpq-dev postgresql postgresql-contrib
+  libpng-dev libjpeg62-turbo-dev libqrencode-dev libpq-dev postgresql postgresql-contrib
   nodejs npm
   xvfb xauth x11-utils openbox webkit2gtk-driver chromium fonts-noto-cjk sqlite3
   clang-format clang-tidy clang libclang-rt-14-dev

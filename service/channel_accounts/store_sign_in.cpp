@@ -135,7 +135,28 @@ void noticeExpiry(store::Connection& connection, const store::ChannelAccountReco
   store::insertNotification(connection, notice);
 }
 
+void markExpired(store::Connection& connection, store::ChannelAccountRecord& record,
+                 const std::string& now) {
+  record.connectionStatus = std::string(kExpired);
+  record.sessionSealed.clear();
+  record.loginError = "登录已失效";
+  record.updatedAt = now;
+  const auto platform = platformOf(connection, record.channelCode);
+  noticeExpiry(connection, record, platform ? platform->name : record.channelCode, now);
+}
+
 }  // namespace
+
+void sessionEnded(Services& services, const std::string& tenantId, const std::string& storeId) {
+  auto connection = services.database.connect();
+  store::Transaction transaction(*connection);
+  store::ChannelAccountStore stores(*connection, tenantId);
+  auto record = stores.find(storeId);
+  if (!record || record->connectionStatus != kVerified) return;
+  markExpired(*connection, *record, formatUtc(services.clock()));
+  stores.update(*record);
+  transaction.commit();
+}
 
 std::unique_ptr<platform_gateway::Transport> transportFor(Services& services,
                                                           const std::string& tenantId,
@@ -206,14 +227,7 @@ void inspectStore(Services& services, const store::StoreRef& ref) {
     if (!current || current->updatedAt != record->updatedAt) return;
     const auto now = formatUtc(services.clock());
     current->checkedAt = now;
-    if (expired) {
-      current->connectionStatus = std::string(kExpired);
-      current->sessionSealed.clear();
-      current->loginError = "登录已失效";
-      current->updatedAt = now;
-      const auto platform = platformOf(*connection, current->channelCode);
-      noticeExpiry(*connection, *current, platform ? platform->name : current->channelCode, now);
-    }
+    if (expired) markExpired(*connection, *current, now);
     stores.update(*current);
     transaction.commit();
     record = std::move(current);

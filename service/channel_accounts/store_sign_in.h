@@ -28,6 +28,10 @@ void signInStore(Services& services, const store::StoreRef& ref);
 // Checks one signed-in store's session, or signs an expired one in again with its credentials.
 void inspectStore(Services& services, const store::StoreRef& ref);
 
+// A platform call found the store's session ended: a verified store is marked `expired` with a
+// notice (its tasks wait, and the inspection signs it in again with its saved credentials).
+void sessionEnded(Services& services, const std::string& tenantId, const std::string& storeId);
+
 void registerStoreJobs(jobs::JobHost& host, Services& services);
 
 }  // namespace lx::channel_accounts

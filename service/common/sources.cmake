@@ -7,6 +7,7 @@ lx_service_module(
     log.cpp
     money.cpp
     picture_codecs.cpp
+    qr_picture.cpp
     text.cpp
     utc_time.cpp)
 
@@ -15,3 +16,7 @@ lx_service_module(
 find_package(PNG REQUIRED)
 find_package(JPEG REQUIRED)
 target_link_libraries(lx_service_core PUBLIC ${PNG_LIBRARIES} ${JPEG_LIBRARIES})
+
+# QR codes of platform authorizations are encoded with Debian's libqrencode.
+pkg_check_modules(LX_QRENCODE REQUIRED IMPORTED_TARGET libqrencode)
+target_link_libraries(lx_service_core PUBLIC PkgConfig::LX_QRENCODE)

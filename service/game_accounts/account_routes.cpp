@@ -26,6 +26,7 @@
 #include "http/json_body.h"
 #include "http/list_query.h"
 #include "jwe/opener.h"
+#include "listings/listing_records.h"
 #include "store/catalog_store.h"
 #include "store/game_account_store.h"
 #include "store/idempotency_store.h"
@@ -88,6 +89,7 @@ http::Reply getAccount(http::Request& request, Services& services) {
   const auto account = GameAccountStore(*connection, caller.tenantId).find(request.param("id"));
   if (!account) throw accountNotFound();
   const auto pictures = store::AccountPictureStore(*connection, caller.tenantId).list(account->id);
+  auto storeListings = listings::accountListingsJson(*connection, caller.tenantId, account->id);
   snapshot.commit();
   auto record = toJson(*account, caller.visibility, dayOf(services.clock()));
   json screenshots = json::array();
@@ -96,7 +98,7 @@ http::Reply getAccount(http::Request& request, Services& services) {
     if (picture.purpose == "cover") record["coverScreenshotId"] = picture.id;
   }
   return http::Reply::json({{"account", std::move(record)},
-                            {"listings", json::array()},
+                            {"listings", std::move(storeListings)},
                             {"screenshots", std::move(screenshots)}});
 }
 

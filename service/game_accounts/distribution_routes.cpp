@@ -14,9 +14,8 @@
 #include "game_accounts/distribution.h"
 #include "http/api_error.h"
 #include "http/json_body.h"
-#include "store/channel_account_store.h"
+#include "listings/distribution_plan.h"
 #include "store/game_account_store.h"
-#include "store/platform_store.h"
 
 namespace lx::game_accounts {
 
@@ -27,40 +26,22 @@ using nlohmann::json;
 constexpr std::size_t kMaxAccounts = 500;
 constexpr std::string_view kAccountMissing = "账号不存在";
 
-// The tenant's stores offered for distribution, as the items of the store list: the enabled
-// stores of enabled platforms, in the order they were added.
+// The tenant's stores offered for distribution, as the items of the store list.
 json distributionStores(store::Connection& connection, const std::string& tenantId) {
-  std::map<std::string, store::Platform> platforms;
-  for (auto& platform : store::listPlatforms(connection)) {
-    auto code = platform.code;
-    platforms.emplace(std::move(code), std::move(platform));
-  }
-  store::ChannelAccountFilter all;
-  all.limit = 10000;
   json items = json::array();
-  for (const auto& record : store::ChannelAccountStore(connection, tenantId).list(all)) {
-    const auto platform = platforms.find(record.channelCode);
-    if (!record.enabled || platform == platforms.end() || !platform->second.enabled) continue;
+  for (const auto& store : listings::distributionStores(connection, tenantId)) {
+    const auto& record = store.record;
     items.push_back({{"id", record.id},
                      {"storeName", record.storeName},
                      {"notes", record.notes},
-                     {"channelName", platform->second.name},
+                     {"channelName", store.platform.name},
                      {"channelCode", record.channelCode},
                      {"externalUserId", record.externalUserId},
-                     {"iconUrl", platform->second.iconUrl},
+                     {"iconUrl", store.platform.iconUrl},
                      {"accountType", record.accountType},
                      {"connectionStatus", record.connectionStatus}});
   }
   return items;
-}
-
-// Task items an operation creates for a qualifying account: one per store it acts on (the
-// chosen stores for a push, the stores the account is listed in otherwise). Without stores and
-// listings there is nothing to act on.
-std::int64_t taskItemsFor(const GameAccount& /*account*/,
-                          const DistributionOperation& /*operation*/,
-                          const std::vector<std::string>& /*storeIds*/) {
-  return 0;
 }
 
 std::vector<std::string> uniqueInOrder(const std::vector<std::string>& values) {
@@ -138,17 +119,24 @@ http::Reply distributeCheck(http::Request& request, Services& services) {
   const auto resolved =
       requestedAccounts(http::JsonBody(request.json()), *connection, access.tenant->id);
   json failures = json::array();
+  std::set<std::string> pushable;
   for (const auto& account : resolved.accounts) {
     if (const auto reason = disqualification(account, Distribution::List)) {
       failures.push_back(
           {{"accountId", account.id}, {"number", account.number}, {"reason", *reason}});
+    } else {
+      pushable.insert(account.id);
     }
   }
   for (const auto& id : resolved.missing) {
     failures.push_back(
         {{"accountId", id}, {"number", ""}, {"reason", std::string(kAccountMissing)}});
   }
-  return http::Reply::json({{"items", json::array()}, {"failures", std::move(failures)}});
+  const auto stores = listings::distributionStores(*connection, access.tenant->id);
+  return http::Reply::json(
+      {{"items", listings::checkItems(*connection, access.tenant->id, resolved.accounts, pushable,
+                                      stores, services.clock())},
+       {"failures", std::move(failures)}});
 }
 
 // POST /game-accounts/delist-preview {accountIds}: how many of the accounts have something to
@@ -160,22 +148,26 @@ http::Reply delistPreview(http::Request& request, Services& services) {
   const auto resolved =
       requestedAccounts(http::JsonBody(request.json()), *connection, access.tenant->id);
   if (!resolved.missing.empty()) throw http::ApiError::notFound(std::string(kAccountMissing));
-  return http::Reply::json({{"accounts", 0}, {"items", json::array()}});
+  return http::Reply::json(
+      listings::delistPreview(*connection, access.tenant->id, resolved.accounts));
 }
 
 // Checks the members of a push (the stores, the scheduled time, the per-store modes) and
 // answers the chosen stores, each taken once.
-std::vector<std::string> pushStores(const http::JsonBody& body, std::size_t accountCount,
-                                    TimePoint now) {
+listings::PushChoice pushChoice(const http::JsonBody& body, std::size_t accountCount,
+                                TimePoint now) {
   const auto sent = body.texts("storeIds");
   if (!sent || sent->empty()) throw http::ApiError::validation("请选择店铺");
-  auto storeIds = uniqueInOrder(*sent);
+  listings::PushChoice push;
+  push.storeIds = uniqueInOrder(*sent);
+  const auto& storeIds = push.storeIds;
   if (const auto scheduledAt = body.text("scheduledAt"); scheduledAt && !scheduledAt->empty()) {
     const auto at = parseUtc(*scheduledAt);
     if (!at) throw http::ApiError::validation("请选择预约时间");
     if (const auto refusal = scheduleRefusal(*at, now, kScheduleMinLeadMinutes)) {
       throw http::ApiError::validation(*refusal);
     }
+    push.scheduledAt = at;
   }
   if (const auto* modes = body.member("relistModes")) {
     if (!modes->is_object()) http::throwMalformedMember("relistModes");
@@ -187,9 +179,10 @@ std::vector<std::string> pushStores(const http::JsonBody& body, std::size_t acco
       if (std::find(storeIds.begin(), storeIds.end(), storeId) == storeIds.end()) {
         throw http::ApiError::validation("上架方式的店铺不在所选店铺中");
       }
+      push.relistModes[storeId] = mode.get<std::string>();
     }
   }
-  return storeIds;
+  return push;
 }
 
 // Every chosen store must be one of the tenant's stores offered for distribution.
@@ -216,10 +209,11 @@ http::Reply distribute(http::Request& request, Services& services) {
   const auto ids = accountIdsOf(body);
 
   auto connection = services.database.connect();
-  std::vector<std::string> storeIds;
+  store::Transaction transaction(*connection);
+  listings::PushChoice push;
   if (operation->kind == Distribution::List) {
-    storeIds = pushStores(body, ids.size(), services.clock());
-    checkStores(storeIds, distributionStores(*connection, access.tenant->id));
+    push = pushChoice(body, ids.size(), services.clock());
+    checkStores(push.storeIds, distributionStores(*connection, access.tenant->id));
   }
 
   const auto resolved = resolve(*connection, access.tenant->id, ids);
@@ -227,19 +221,34 @@ http::Reply distribute(http::Request& request, Services& services) {
   const auto fail = [&](const std::string& number, std::string_view reason) {
     failures.push_back({{"number", number}, {"reason", std::string(reason)}, {"partial", false}});
   };
-  std::int64_t total = 0;
+  std::vector<GameAccount> qualifying;
+  std::map<std::string, std::string> refused;  // account id -> why it does not qualify
   for (const auto& account : resolved.accounts) {
     if (const auto reason = disqualification(account, operation->kind)) {
-      fail(account.number, *reason);
-      continue;
+      refused.emplace(account.id, *reason);
+    } else {
+      qualifying.push_back(account);
     }
-    const auto items = taskItemsFor(account, *operation, storeIds);
-    if (items == 0) fail(account.number, operation->nothingToDo);
-    total += items;
+  }
+  auto outcome = listings::distribute(*connection, access.tenant->id, *operation, qualifying, push,
+                                      access.user.username, services.taskRunners, services.clock());
+  transaction.commit();
+  // In the order the accounts were asked for, the unknown ones last.
+  std::map<std::string, std::vector<json>> acted;
+  for (auto& failure : outcome.failures) {
+    acted[failure.value("number", "")].push_back(std::move(failure));
+  }
+  for (const auto& account : resolved.accounts) {
+    if (const auto reason = refused.find(account.id); reason != refused.end()) {
+      fail(account.number, reason->second);
+    }
+    for (auto& failure : acted[account.number]) failures.push_back(std::move(failure));
   }
   for (std::size_t i = 0; i < resolved.missing.size(); ++i) fail("", kAccountMissing);
-  return http::Reply::json(
-      {{"failures", std::move(failures)}, {"tasks", json::array({{{"total", total}}})}});
+  // One element with the items made over every store, or none when nothing was made.
+  json tasks = json::array();
+  if (outcome.total > 0) tasks.push_back({{"total", outcome.total}});
+  return http::Reply::json({{"failures", std::move(failures)}, {"tasks", std::move(tasks)}});
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cctype>
 
 #include "common/money.h"
+#include "common/utc_time.h"
 
 namespace lx::platform_gateway {
 
@@ -82,6 +83,28 @@ std::string textOf(const json& value, const char* name) {
   return found->dump();
 }
 
+// Epoch milliseconds (螃蟹) as ISO UTC; empty when absent.
+std::string fromEpochMillis(const json& value) {
+  if (!value.is_number_integer()) return {};
+  return formatUtc(TimePoint(std::chrono::milliseconds(value.get<std::int64_t>())));
+}
+
+// "yyyy-MM-dd HH:mm:ss" in Beijing time (盼之) as ISO UTC; empty when unreadable.
+std::string fromBeijingTime(const std::string& text) {
+  if (text.size() != 19 || text[10] != ' ') return {};
+  auto iso = text;
+  iso[10] = 'T';
+  const auto at = parseUtc(iso + "Z");
+  if (!at) return {};
+  return formatUtc(*at - std::chrono::hours(8));
+}
+
+json imagesOf(const ProductDraft& draft) {
+  json images = json::array();
+  for (const auto& image : draft.images) images.push_back(image);
+  return images;
+}
+
 // 螃蟹: JSON everywhere, HTTP 200 with {code, msg, data}, a session cookie, prices in cents.
 class PangxieDialect final : public PlatformDialect {
  public:
@@ -138,6 +161,51 @@ class PangxieDialect final : public PlatformDialect {
         answer));
   }
 
+  std::vector<PlatformGame> games(Transport& transport) const override {
+    HttpAnswer answer;
+    const auto found = data(transport, "读取游戏", request("GET", "/api/games", {}), answer);
+    std::vector<PlatformGame> games;
+    for (const auto& game : found)
+      games.push_back({textOf(game, "gameCode"), textOf(game, "gameName")});
+    return games;
+  }
+
+  bool authorizesBeforePublish() const override { return true; }
+
+  AuthTicket startAuth(Transport& transport, const StoreSession& session,
+                       const std::string& subject) const override {
+    HttpAnswer answer;
+    return ticket(data(
+        transport, "发起扫码授权",
+        request("POST", "/api/goods/publish-auth", session, json({{"gameCode", subject}}).dump()),
+        answer));
+  }
+
+  AuthTicket authStatus(Transport& transport, const StoreSession& session,
+                        const std::string& ticketId) const override {
+    HttpAnswer answer;
+    return ticket(data(
+        transport, "查询扫码授权",
+        request("GET", "/api/goods/publish-auth/" + percentEncoded(ticketId), session), answer));
+  }
+
+  PlatformProduct publish(Transport& transport, const StoreSession& session,
+                          const ProductDraft& draft, const std::string& authId) const override {
+    json body = {{"authId", authId},
+                 {"gameCode", draft.gameCode},
+                 {"title", draft.title},
+                 {"description", draft.description},
+                 {"images", imagesOf(draft)},
+                 {"price", draft.priceCents},
+                 {"sellerPhone", draft.sellerPhone},
+                 {"gameAccount", draft.gameAccount},
+                 {"gamePassword", draft.gamePassword}};
+    if (!draft.subAccountId.empty()) body["subAccountId"] = draft.subAccountId;
+    HttpAnswer answer;
+    return product(
+        data(transport, "发布商品", request("POST", "/api/goods", session, body.dump()), answer));
+  }
+
   GoodsPage listGoods(Transport& transport, const StoreSession& session, GoodsTab tab,
                       std::int64_t page) const override {
     static constexpr std::int64_t kPageSize = 50;
@@ -187,6 +255,18 @@ class PangxieDialect final : public PlatformDialect {
     product.url = textOf(goods, "url");
     product.priceCents = goods.value("price", std::int64_t{0});
     return product;
+  }
+
+  static AuthTicket ticket(const json& found) {
+    AuthTicket ticket;
+    ticket.id = textOf(found, "authId");
+    ticket.qrUrl = textOf(found, "qrUrl");
+    ticket.status = textOf(found, "status");
+    ticket.expired = found.value("expired", false);
+    if (const auto at = found.find("expiresAt"); at != found.end()) {
+      ticket.expiresAt = fromEpochMillis(*at);
+    }
+    return ticket;
   }
 };
 
@@ -247,6 +327,56 @@ class PanzhiDialect final : public PlatformDialect {
                answer));
   }
 
+  std::vector<PlatformGame> games(Transport& transport) const override {
+    HttpAnswer answer;
+    const auto found =
+        result(transport, "读取游戏", request("GET", "/openapi/v2/games", {}), answer);
+    std::vector<PlatformGame> games;
+    for (const auto& game : found) games.push_back({textOf(game, "gameId"), textOf(game, "name")});
+    return games;
+  }
+
+  bool authorizesBeforePublish() const override { return false; }
+
+  AuthTicket startAuth(Transport& transport, const StoreSession& session,
+                       const std::string& subject) const override {
+    HttpAnswer answer;
+    auto started = ticket(
+        result(transport, "发起授权上号",
+               request("POST", "/openapi/v2/products/" + percentEncoded(subject) + "/authorize",
+                       session, "{}"),
+               answer));
+    started.id = subject;
+    return started;
+  }
+
+  AuthTicket authStatus(Transport& transport, const StoreSession& session,
+                        const std::string& ticketId) const override {
+    HttpAnswer answer;
+    auto found = ticket(result(
+        transport, "查询授权上号",
+        request("GET", "/openapi/v2/products/" + percentEncoded(ticketId) + "/authorize", session),
+        answer));
+    found.id = ticketId;
+    return found;
+  }
+
+  PlatformProduct publish(Transport& transport, const StoreSession& session,
+                          const ProductDraft& draft, const std::string& /*authId*/) const override {
+    json body = {{"gameId", draft.gameCode},
+                 {"productName", draft.title},
+                 {"productDesc", draft.description},
+                 {"pictures", imagesOf(draft)},
+                 {"salePrice", formatMoney(draft.priceCents)},
+                 {"contactPhone", draft.sellerPhone},
+                 {"gameAccount", draft.gameAccount},
+                 {"gamePassword", draft.gamePassword}};
+    if (!draft.subAccountId.empty()) body["subAccountId"] = draft.subAccountId;
+    HttpAnswer answer;
+    return product(result(transport, "发布商品",
+                          request("POST", "/openapi/v2/products", session, body.dump()), answer));
+  }
+
   GoodsPage listGoods(Transport& transport, const StoreSession& session, GoodsTab tab,
                       std::int64_t page) const override {
     static constexpr std::int64_t kPageSize = 100;
@@ -297,6 +427,17 @@ class PanzhiDialect final : public PlatformDialect {
     product.url = textOf(record, "detailUrl");
     product.priceCents = parseMoney(textOf(record, "salePrice")).value_or(0);
     return product;
+  }
+
+  static AuthTicket ticket(const json& found) {
+    AuthTicket ticket;
+    ticket.qrUrl = textOf(found, "qrUrl");
+    ticket.status = textOf(found, "status");
+    ticket.expired = found.value("expired", false);
+    ticket.expiresAt = fromBeijingTime(textOf(found, "expiresAt"));
+    ticket.publishStep = textOf(found, "publishStep");
+    ticket.productStatus = textOf(found, "productStatus");
+    return ticket;
   }
 };
 

@@ -47,6 +47,38 @@ struct GoodsPage {
   std::int64_t pages = 0;
 };
 
+// A game of the platform's catalogue.
+struct PlatformGame {
+  std::string code;
+  std::string name;
+};
+
+// What a new product is made of. Amounts are cents.
+struct ProductDraft {
+  std::string gameCode;
+  std::string title;
+  std::string description;
+  std::vector<std::string> images;
+  std::int64_t priceCents = 0;
+  std::string sellerPhone;
+  std::string subAccountId;
+  std::string gameAccount;
+  std::string gamePassword;
+};
+
+// A QR authorization on the platform: before a product exists (螃蟹, the publish authorization)
+// or for a product waiting for it (盼之, "授权上号").
+struct AuthTicket {
+  std::string id;  // what the status is asked by: the authorization (螃蟹) or the product (盼之)
+  std::string qrUrl;   // the address the QR code carries
+  std::string status;  // 待扫码, 授权中, 授权成功, 授权失败, 需人工处理
+  bool expired = false;
+  std::string expiresAt;  // ISO UTC
+  // 盼之: where the product stands after the authorization.
+  std::string publishStep;
+  std::string productStatus;
+};
+
 // Which goods a list reads.
 enum class GoodsTab { All, OnSale, OffShelf, Sold, Reviewing };
 
@@ -95,6 +127,20 @@ class PlatformDialect {
                                  const std::string& externalId) const = 0;
   virtual PlatformProduct relist(Transport& transport, const StoreSession& session,
                                  const std::string& externalId) const = 0;
+  virtual std::vector<PlatformGame> games(Transport& transport) const = 0;
+  // Whether a product is published only after a QR authorization (螃蟹); otherwise the product
+  // is made first and authorized afterwards (盼之).
+  virtual bool authorizesBeforePublish() const = 0;
+  // Starts an authorization: of a publish in the game (螃蟹, `subject` the game's code), or of
+  // the product (盼之, `subject` its id). Every start issues a new QR code.
+  virtual AuthTicket startAuth(Transport& transport, const StoreSession& session,
+                               const std::string& subject) const = 0;
+  // The authorization's state, asked by `AuthTicket::id`.
+  virtual AuthTicket authStatus(Transport& transport, const StoreSession& session,
+                                const std::string& ticketId) const = 0;
+  // Makes the product; on 螃蟹 with the succeeded authorization `authId`.
+  virtual PlatformProduct publish(Transport& transport, const StoreSession& session,
+                                  const ProductDraft& draft, const std::string& authId) const = 0;
   // `page` from 1.
   virtual GoodsPage listGoods(Transport& transport, const StoreSession& session, GoodsTab tab,
                               std::int64_t page) const = 0;

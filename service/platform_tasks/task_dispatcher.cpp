@@ -183,6 +183,11 @@ void TaskDispatcher::finish(const store::DueTaskItem& due, Status ranFrom,
       break;
   }
   tasks.updateItem(*item);
+  const bool ended = item->status == text(Status::Succeeded) ||
+                     item->status == text(Status::Failed) || item->status == text(Status::Manual);
+  if (ended && runners_.itemFinished) {
+    runners_.itemFinished(*connection, *item, taskTypeOf(task->type).value_or(TaskType::List));
+  }
   settleTask(tasks, *task, now);
   transaction.commit();
 }

@@ -233,13 +233,15 @@ void settleTask(store::PlatformTaskStore& tasks, store::PlatformTaskRecord& task
   ++task.version;
 }
 
-std::int64_t cancelStoreItems(store::Connection& connection, const std::string& tenantId,
-                              const std::string& channelId, const std::string& message,
-                              const TaskRunners& runners, TimePoint now) {
-  store::PlatformTaskStore tasks(connection, tenantId);
+namespace {
+
+// Ends the queued items as cancelled with `message`, and settles their tasks.
+std::int64_t cancelQueued(store::Connection& connection, store::PlatformTaskStore& tasks,
+                          std::vector<store::PlatformTaskItemRecord> items,
+                          const std::string& message, const TaskRunners& runners, TimePoint now) {
   std::set<std::string> touched;
   std::int64_t cancelled = 0;
-  for (auto& item : tasks.storeItems(channelId, text(Status::Queued))) {
+  for (auto& item : items) {
     item.status = std::string(text(Status::Canceled));
     item.message = message;
     item.dueAt.reset();
@@ -257,6 +259,24 @@ std::int64_t cancelStoreItems(store::Connection& connection, const std::string& 
     if (auto task = tasks.find(taskId)) settleTask(tasks, *task, now);
   }
   return cancelled;
+}
+
+}  // namespace
+
+std::int64_t cancelStoreItems(store::Connection& connection, const std::string& tenantId,
+                              const std::string& channelId, const std::string& message,
+                              const TaskRunners& runners, TimePoint now) {
+  store::PlatformTaskStore tasks(connection, tenantId);
+  return cancelQueued(connection, tasks, tasks.storeItems(channelId, text(Status::Queued)), message,
+                      runners, now);
+}
+
+std::int64_t cancelListingItems(store::Connection& connection, const std::string& tenantId,
+                                const std::string& listingId, const std::string& message,
+                                const TaskRunners& runners, TimePoint now) {
+  store::PlatformTaskStore tasks(connection, tenantId);
+  return cancelQueued(connection, tasks, tasks.listingItems(listingId, text(Status::Queued)),
+                      message, runners, now);
 }
 
 }  // namespace lx::platform_tasks

@@ -104,6 +104,10 @@ class TaskRunners {
       itemCancelled;
   std::function<void(store::Connection&, const store::PlatformTaskItemRecord&, TaskType)>
       itemCompleted;
+  // Called in the writing transaction when a run leaves an item in an end state (成功, 失败,
+  // 待人工), so that the listings follow what the platform gave.
+  std::function<void(store::Connection&, const store::PlatformTaskItemRecord&, TaskType)>
+      itemFinished;
 
   StoreGate gateOf(store::Connection& connection, const std::string& tenantId,
                    const std::string& channelId, bool& known) const;
@@ -156,6 +160,12 @@ nlohmann::json redacted(const nlohmann::json& request);
 std::int64_t cancelStoreItems(store::Connection& connection, const std::string& tenantId,
                               const std::string& channelId, const std::string& message,
                               const TaskRunners& runners, TimePoint now);
+
+// The queued items of one listing end as cancelled with `message` (the listing was taken back
+// before it was pushed), in the caller's transaction. Returns how many.
+std::int64_t cancelListingItems(store::Connection& connection, const std::string& tenantId,
+                                const std::string& listingId, const std::string& message,
+                                const TaskRunners& runners, TimePoint now);
 
 // Retries of a failed start: how many tries in all, and the wait before the next.
 inline constexpr std::int64_t kMostAttempts = 3;

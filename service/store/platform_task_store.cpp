@@ -70,13 +70,6 @@ PlatformTaskItemRecord readItem(const Row& row, int& column) {
   return item;
 }
 
-// A placeholder for each id: "?, ?, ?".
-std::string placeholders(std::size_t count) {
-  std::string text;
-  for (std::size_t i = 0; i < count; ++i) text += i == 0 ? "?" : ", ?";
-  return text;
-}
-
 Conditions filterConditions(const std::string& tenantId, const PlatformTaskFilter& filter) {
   Conditions conditions;
   conditions.equals("t.tenant_id", tenantId);
@@ -344,6 +337,21 @@ std::vector<PlatformTaskItemRecord> PlatformTaskStore::storeItems(std::string_vi
       " WHERE s.channel_id = ? AND i.tenant_id = ? AND i.status = ? ORDER BY i.task_id,"
       " i.position");
   query.bind(channelId, tenantId_, status);
+  std::vector<PlatformTaskItemRecord> items;
+  while (query.next()) {
+    int column = 0;
+    items.push_back(readItem(query.row(), column));
+  }
+  return items;
+}
+
+std::vector<PlatformTaskItemRecord> PlatformTaskStore::listingItems(std::string_view listingId,
+                                                                    std::string_view status) {
+  auto query = connection_.prepare("SELECT " + std::string(kItemColumns) +
+                                   " FROM platform_task_items i WHERE i.listing_id = ? AND"
+                                   " i.tenant_id = ? AND i.status = ? ORDER BY i.task_id,"
+                                   " i.position");
+  query.bind(listingId, tenantId_, status);
   std::vector<PlatformTaskItemRecord> items;
   while (query.next()) {
     int column = 0;

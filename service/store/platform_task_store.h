@@ -140,6 +140,9 @@ class PlatformTaskStore {
   // The items of one store (its id in every task) in a status.
   std::vector<PlatformTaskItemRecord> storeItems(std::string_view channelId,
                                                  std::string_view status);
+  // The items of one listing in a status.
+  std::vector<PlatformTaskItemRecord> listingItems(std::string_view listingId,
+                                                   std::string_view status);
 
   void updateItem(const PlatformTaskItemRecord& item);
   void updateStoreTask(std::string_view id, std::string_view status, bool waitingLogin);

@@ -13,6 +13,7 @@ lx_service_module(
     game_account_store.cpp
     idempotency_store.cpp
     job_lease_store.cpp
+    listing_store.cpp
     json_list.cpp
     list_sql.cpp
     login_record_store.cpp

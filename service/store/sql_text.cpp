@@ -25,4 +25,10 @@ std::string likePrefix(std::string_view text) {
   return pattern;
 }
 
+std::string placeholders(std::size_t count) {
+  std::string text;
+  for (std::size_t i = 0; i < count; ++i) text += i == 0 ? "?" : ", ?";
+  return text;
+}
+
 }  // namespace lx::store

@@ -17,4 +17,7 @@ std::string escapeLike(std::string_view text);
 std::string likeContains(std::string_view text);
 std::string likePrefix(std::string_view text);
 
+// A placeholder for each value of an IN list: "?, ?, ?".
+std::string placeholders(std::size_t count);
+
 }  // namespace lx::store

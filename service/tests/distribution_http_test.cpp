@@ -214,7 +214,7 @@ TEST_F(DistributionHttpTest, AccountsOfAnotherTenantAreNotFound) {
       admin.post(kAccounts + "/distribute", {{"action", "sync"}, {"accountIds", {foreign.id}}}));
   EXPECT_EQ(sync,
             json({{"failures", {{{"number", ""}, {"reason", "账号不存在"}, {"partial", false}}}},
-                  {"tasks", {{{"total", 0}}}}}));
+                  {"tasks", json::array()}}));
 }
 
 TEST_F(DistributionHttpTest, DistributeListsEveryAccountThatIsNotActedOn) {
@@ -228,7 +228,7 @@ TEST_F(DistributionHttpTest, DistributeListsEveryAccountThatIsNotActedOn) {
   const auto answer = bodyOf(admin.post(
       kAccounts + "/distribute",
       {{"action", "delist"}, {"accountIds", {listed.id, unlisted.id, voided.id, listed.id}}}));
-  EXPECT_EQ(answer.at("tasks"), json({{{"total", 0}}}));
+  EXPECT_EQ(answer.at("tasks"), json::array());  // nothing was made
   const json expected = {
       {{"number", listed.number}, {"reason", "账号没有可下架的店铺商品"}, {"partial", false}},
       {{"number", unlisted.number}, {"reason", "只有已上架的账号可以下架"}, {"partial", false}},

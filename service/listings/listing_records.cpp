@@ -1,0 +1,142 @@
+#include "listings/listing_records.h"
+
+#include "common/money.h"
+#include "common/utc_time.h"
+#include "store/channel_account_store.h"
+#include "store/platform_store.h"
+
+namespace lx::listings {
+
+namespace {
+
+using nlohmann::json;
+
+json parsedOrNull(const std::optional<std::string>& text) {
+  if (!text) return nullptr;
+  auto value = json::parse(*text, nullptr, false);
+  return value.is_discarded() ? json(nullptr) : value;
+}
+
+void putText(json& answer, const char* name, const std::string& value) {
+  if (!value.empty()) answer[name] = value;
+}
+
+void putOptional(json& answer, const char* name, const std::optional<std::string>& value) {
+  if (value) answer[name] = *value;
+}
+
+}  // namespace
+
+bool withdrawn(const store::ListingRecord& listing) { return listing.withdrawnAt.has_value(); }
+
+bool hasProduct(const store::ListingRecord& listing) { return !listing.externalId.empty(); }
+
+bool liveOrPending(const store::ListingRecord& listing) {
+  if (withdrawn(listing)) return false;
+  for (const auto ended : {kPushFailed, kRejected, kDeleted, kOffShelf}) {
+    if (listing.syncStatus == ended) return false;
+  }
+  return true;
+}
+
+bool scheduledLater(const store::ListingRecord& listing, TimePoint now) {
+  if (!listing.scheduledAt || withdrawn(listing) || listing.syncStatus != kAwaitingPush) {
+    return false;
+  }
+  const auto at = parseUtc(*listing.scheduledAt);
+  return at && *at > now;
+}
+
+bool listedNow(const store::ListingRecord& listing, TimePoint now) {
+  return liveOrPending(listing) && !scheduledLater(listing, now);
+}
+
+std::map<std::string, StoreFacts> storeFacts(store::Connection& connection,
+                                             const std::string& tenantId) {
+  std::map<std::string, store::Platform> platforms;
+  for (auto& platform : store::listPlatforms(connection)) {
+    auto code = platform.code;
+    platforms.emplace(std::move(code), std::move(platform));
+  }
+  store::ChannelAccountFilter all;
+  all.limit = 10000;
+  std::map<std::string, StoreFacts> facts;
+  for (const auto& record : store::ChannelAccountStore(connection, tenantId).list(all)) {
+    StoreFacts fact;
+    fact.storeName = record.storeName.empty() ? record.notes : record.storeName;
+    fact.accountType = record.accountType;
+    if (const auto platform = platforms.find(record.channelCode); platform != platforms.end()) {
+      fact.platformName = platform->second.name;
+      fact.iconUrl = platform->second.iconUrl;
+    } else {
+      fact.platformName = record.channelCode;
+    }
+    facts.emplace(record.id, std::move(fact));
+  }
+  return facts;
+}
+
+json listingJson(const store::ListingRecord& listing, const StoreFacts& facts) {
+  json answer = {{"id", listing.id},
+                 {"storeId", listing.channelId},
+                 {"channelId", listing.channelCode},
+                 {"channelName", facts.platformName},
+                 {"storeName", facts.storeName},
+                 {"accountType", facts.accountType},
+                 {"iconUrl", facts.iconUrl},
+                 {"syncStatus", listing.syncStatus},
+                 {"listingPrice", formatMoney(listing.listingPrice)},
+                 {"createdAt", listing.createdAt}};
+  putText(answer, "externalId", listing.externalId);
+  putText(answer, "externalCode", listing.externalCode);
+  putText(answer, "externalUrl", listing.externalUrl);
+  putText(answer, "reviewResult", listing.reviewResult);
+  putText(answer, "rejectReason", listing.rejectReason);
+  if (listing.platformPrice) answer["platformPrice"] = formatMoney(*listing.platformPrice);
+  if (listing.platformViews) answer["platformViews"] = *listing.platformViews;
+  if (listing.platformFavorites) answer["platformFavorites"] = *listing.platformFavorites;
+  putOptional(answer, "submittedAt", listing.submittedAt);
+  putOptional(answer, "listedAt", listing.listedAt);
+  putOptional(answer, "renovatedAt", listing.renovatedAt);
+  putOptional(answer, "lastSyncAt", listing.lastSyncAt);
+  putOptional(answer, "withdrawnAt", listing.withdrawnAt);
+  putOptional(answer, "scheduledAt", listing.scheduledAt);
+  putText(answer, "withdrawReason", listing.withdrawReason);
+  putText(answer, "relistError", listing.relistError);
+  putText(answer, "pushError", listing.pushError);
+  putText(answer, "syncError", listing.syncError);
+  putText(answer, "delistError", listing.delistError);
+  putOptional(answer, "delistFailedAt", listing.delistFailedAt);
+  putText(answer, "platformMessage", listing.platformMessage);
+  putText(answer, "publishStep", listing.publishStep);
+  if (listing.platformCanAuth) answer["platformCanAuth"] = *listing.platformCanAuth;
+  if (auto failure = parsedOrNull(listing.lastFailure); failure.is_object()) {
+    answer["lastFailure"] = std::move(failure);
+  }
+  if (auto auth = parsedOrNull(listing.auth); auth.is_object()) {
+    auth.erase("ticket");
+    auth.erase("startedAt");
+    auth.erase("scanUrl");
+    answer["auth"] = std::move(auth);
+  }
+  if (auto watch = parsedOrNull(listing.publishWatch); watch.is_object()) {
+    watch.erase("until");
+    answer["publishWatch"] = std::move(watch);
+  }
+  return answer;
+}
+
+json accountListingsJson(store::Connection& connection, const std::string& tenantId,
+                         const std::string& accountId) {
+  const auto records = store::ListingStore(connection, tenantId).ofAccounts({accountId});
+  json listings = json::array();
+  if (records.empty()) return listings;
+  const auto facts = storeFacts(connection, tenantId);
+  for (const auto& record : records) {
+    const auto found = facts.find(record.channelId);
+    listings.push_back(listingJson(record, found == facts.end() ? StoreFacts{} : found->second));
+  }
+  return listings;
+}
+
+}  // namespace lx::listings
