@@ -5,6 +5,7 @@ import type {
   DistributionCheckItem,
   DistributionStore,
 } from '@/inventory/accounts/types'
+import type { BadgeTone } from '@/stores/channels/groupList'
 import {
   countdownText,
   delistRow,
@@ -35,8 +36,18 @@ const checkOf = (item: Partial<DistributionCheckItem>): DistributionCheck => ({
 })
 
 describe('picker rows', () => {
-  // [case, store, check item, account count, badge, tone, selectable, second line]
-  it.each([
+  // case, store, check item, account count, badge, tone, selectable, second line
+  type Case = [
+    string,
+    Partial<DistributionStore>,
+    Partial<DistributionCheckItem>,
+    number,
+    string,
+    BadgeTone,
+    boolean,
+    string | undefined,
+  ]
+  it.each<Case>([
     [
       'expired login wins',
       { connectionStatus: 'expired' },
@@ -127,7 +138,7 @@ describe('picker rows', () => {
     ],
     ['name and notes', { notes: '主店' }, {}, 1, '已登录', 'ok', true, '主店'],
     ['notes as the name', { storeName: '', notes: '主店' }, {}, 1, '已登录', 'ok', true, undefined],
-  ] as const)('%s', (_case, more, item, count, badge, tone, selectable, line) => {
+  ])('%s', (_case, more, item, count, badge, tone, selectable, line) => {
     const row = pickerRow(store('s', more), checkOf(item), count, NOW)
     expect(row.badge).toEqual({ label: badge, tone })
     expect(!row.disabled).toBe(selectable)
