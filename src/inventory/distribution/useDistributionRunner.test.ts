@@ -205,6 +205,43 @@ describe('pushing accounts to stores', () => {
     expect(api.distributeAccounts).not.toHaveBeenCalled()
   })
 
+  it('blocks incomplete data and leads to the account or the store management', async () => {
+    const user = userEvent.setup()
+    api.fetchDistributionStores.mockResolvedValue({ items: STORES.slice(0, 1) })
+    api.checkDistribution.mockResolvedValue({
+      items: [
+        {
+          storeId: '1',
+          problems: [
+            { accountId: '1', number: 'A1', fields: [{ label: '卖家手机', store: true }] },
+          ],
+        },
+      ],
+      failures: [{ accountId: '2', number: 'A2', reason: '账号已售出' }],
+    })
+    const { runner, router } = setup()
+    await runner.run('list', [account('1'), account('2')])
+    const dialog = await screen.findByRole('dialog', { name: '上架2 个账号？' })
+    await within(dialog).findByText('资料不全，补齐后才能上架，或取消勾选对应店铺')
+    expect(dialog.textContent).toContain('资料不全 1')
+    expect(dialog.textContent).toContain('店铺缺卖家手机')
+
+    await user.click(within(dialog).getByRole('button', { name: '上架到 1 个店铺' }))
+    expect(
+      await within(dialog).findByText('资料不全，请先补齐或取消勾选资料不全的店铺'),
+    ).toBeTruthy()
+    expect(api.distributeAccounts).not.toHaveBeenCalled()
+
+    await user.click(within(dialog).getByRole('button', { name: '去店铺管理填写' }))
+    await waitFor(() => expect(router.currentRoute.value.path).toBe('/stores'))
+    await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull())
+
+    await runner.run('list', [account('1'), account('2')])
+    const again = await screen.findByRole('dialog', { name: '上架2 个账号？' })
+    await user.click((await within(again).findAllByRole('button', { name: '打开账号' }))[0])
+    await waitFor(() => expect(router.currentRoute.value.fullPath).toBe('/accounts?accountId=2'))
+  })
+
   it('opens nothing when the store list cannot be loaded', async () => {
     api.fetchDistributionStores.mockRejectedValue(new Error('down'))
     const { runner } = setup()
