@@ -63,8 +63,13 @@ const keys = (a: GameAccount, who: Identity, tab?: string) =>
 describe('operation availability', () => {
   const everyone = identity(ALL)
   it.each([
-    ['待上架, normal', account({}), ['edit', 'mark-problem', 'void']],
-    ['已上架, normal', account({ status: '已上架' }), ['edit', 'mark-problem', 'void']],
+    ['待上架, normal', account({}), ['edit', 'list', 'mark-problem', 'void']],
+    [
+      '已上架, normal',
+      account({ status: '已上架' }),
+      ['edit', 'delist', 'renovate', 'sync', 'mark-problem', 'void'],
+    ],
+    ['出售中: no distribution', account({ status: '出售中' }), ['edit', 'mark-problem', 'void']],
     [
       'voided by hand: only restore of the void',
       account({ accountStatus: '作废号', voidReason: 'x' }),
@@ -96,6 +101,11 @@ describe('operation availability', () => {
       'void',
       'copy-product',
     ])
+    // Taking down has a permission of its own.
+    expect(keys(account({ status: '已上架' }), identity(['account.listing-withdraw']))).toEqual([
+      'delist',
+      'copy-product',
+    ])
   })
 })
 
@@ -103,15 +113,24 @@ describe('operation registry', () => {
   it('runs every operation through exactly one handler, and actions the service knows', () => {
     const row = account({})
     for (const key of Object.keys(OPERATIONS) as OperationKey[]) {
-      const handlers = { action: vi.fn(), copyProductText: vi.fn(), edit: vi.fn() }
+      const handlers = {
+        action: vi.fn(),
+        copyProductText: vi.fn(),
+        edit: vi.fn(),
+        distribute: vi.fn(),
+      }
       runOperation(key, row, handlers)
       const calls = [
         ...handlers.action.mock.calls,
         ...handlers.copyProductText.mock.calls,
         ...handlers.edit.mock.calls,
+        ...handlers.distribute.mock.calls,
       ]
       expect(calls, key).toHaveLength(1)
-      if (handlers.action.mock.calls.length) {
+      if (handlers.distribute.mock.calls.length) {
+        expect(handlers.distribute).toHaveBeenCalledWith(key, row)
+        expect(['list', 'delist', 'renovate', 'sync']).toContain(key)
+      } else if (handlers.action.mock.calls.length) {
         expect(handlers.action).toHaveBeenCalledWith(key, row)
         expect(REASON_ACTIONS as readonly string[]).toContain(key)
       } else if (key === 'edit') {

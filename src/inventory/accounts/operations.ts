@@ -1,7 +1,8 @@
 import { can, canEdit } from '@/client/session/permissions'
 import type { Identity } from '@/client/session/identity'
 import type { ReasonAction } from '@/inventory/actions/actionFields'
-import type { GameAccount } from './types'
+import { DISTRIBUTION_OPERATIONS, accountQualifies } from '@/inventory/distribution/operations'
+import type { DistributionAction, GameAccount } from './types'
 
 /**
  * What carries an offered operation out. The inventory list supplies one function for
@@ -15,6 +16,8 @@ export interface OperationHandlers {
   copyProductText: (account: GameAccount) => void
   /** Opens the account's detail dialog in editing mode. */
   edit: (account: GameAccount) => void
+  /** Runs a distribution operation (push, take-down, renovation, status query) for the account. */
+  distribute: (key: DistributionAction, account: GameAccount) => void
 }
 
 export interface OperationContext {
@@ -43,9 +46,17 @@ function present(value: unknown): boolean {
 const action = (key: ReasonAction) => (handlers: OperationHandlers, account: GameAccount) =>
   handlers.action(key, account)
 
+const distribution = (key: DistributionAction) =>
+  defineOperation({
+    label: DISTRIBUTION_OPERATIONS[key].label,
+    dangerous: key === 'delist' ? true : undefined,
+    offered: (a, i) => can(i, DISTRIBUTION_OPERATIONS[key].permission) && accountQualifies(key, a),
+    handle: (handlers, account) => handlers.distribute(key, account),
+  })
+
 /**
- * Every operation an account row may offer, in display order. Selling, settling,
- * after-sale and distribution join when their dialogs and service calls exist.
+ * Every operation an account row may offer, in display order. Selling, settling and
+ * after-sale join when their dialogs and service calls exist.
  */
 export const OPERATIONS = {
   edit: defineOperation({
@@ -53,6 +64,10 @@ export const OPERATIONS = {
     offered: (a, i) => canEdit(i, a) && a.accountStatus !== '作废号',
     handle: (handlers, account) => handlers.edit(account),
   }),
+  list: distribution('list'),
+  delist: distribution('delist'),
+  renovate: distribution('renovate'),
+  sync: distribution('sync'),
   'recovery-complete': defineOperation({
     label: '完成回收',
     offered: (a, i) => can(i, 'account.recovery-complete') && a.recoveryStatus === '回收中',

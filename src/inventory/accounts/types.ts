@@ -311,12 +311,99 @@ export interface DistributionFailure {
   partial?: boolean
 }
 
+/** A store the distribution can push to. */
+export interface DistributionStore {
+  id: string
+  storeName?: string
+  notes?: string
+  channelName: string
+  channelCode: string
+  externalUserId?: string
+  iconUrl?: string
+  accountType?: string
+  connectionStatus?: string
+}
+
+export interface DistributionStoresAnswer {
+  items: DistributionStore[]
+  scheduleMinLeadMinutes?: number
+}
+
+/** A piece of data an account or its store still lacks for a push. */
+export interface ProblemField {
+  label: string
+  hint?: string
+  /** The store lacks it (filled in store management); otherwise the account does. */
+  store?: boolean
+}
+
+export interface DistributionProblem {
+  accountId: string
+  number?: string
+  reason?: string
+  fields?: ProblemField[]
+}
+
+/** How the chosen accounts stand at one store. */
+export interface DistributionCheckItem {
+  storeId: string
+  listed?: number
+  scheduled?: number
+  scheduledAt?: string | null
+  problems?: DistributionProblem[]
+  /** A reusable earlier platform product (`code`), or why there is none (`reason`). */
+  original?: { code?: string; reason?: string } | null
+}
+
+export interface DistributionCheckFailure {
+  accountId?: string
+  number?: string
+  reason: string
+}
+
+export interface DistributionCheck {
+  items: DistributionCheckItem[]
+  failures: DistributionCheckFailure[]
+}
+
+export interface DelistPreviewListing {
+  number?: string
+  externalId?: string
+  externalCode?: string
+  syncStatus?: string
+}
+
+export interface DelistPreviewItem {
+  storeId: string
+  storeName?: string
+  notes?: string
+  channelName: string
+  channelCode: string
+  externalUserId?: string
+  iconUrl?: string
+  accountType?: string
+  listings: DelistPreviewListing[]
+}
+
+export interface DelistPreview {
+  /** How many of the accounts have something to take down. */
+  accounts: number
+  items: DelistPreviewItem[]
+}
+
+export type RelistMode = 'original' | 'new'
+
+export interface DistributeAnswer {
+  failures: DistributionFailure[]
+  tasks: { total: number }[]
+}
+
 export interface DistributeBody {
   action: DistributionAction
   accountIds: string[]
   storeIds?: string[]
   scheduledAt?: string
-  relistModes?: Record<string, 'original' | 'new'>
+  relistModes?: Record<string, RelistMode>
 }
 
 export interface PublicProduct {

@@ -6,8 +6,11 @@ import type {
   AccountWriteBody,
   BatchChangeBody,
   BatchItemResult,
+  DelistPreview,
+  DistributeAnswer,
   DistributeBody,
-  DistributionFailure,
+  DistributionCheck,
+  DistributionStoresAnswer,
   GameAccount,
   IntakeCheck,
   PublicProduct,
@@ -96,29 +99,29 @@ export function batchChangeAccounts(
 
 export function fetchDistributionStores(
   options: RequestOptions = {},
-): Promise<{ items: Record<string, unknown>[]; scheduleMinLeadMinutes?: number }> {
-  return http.get(`${BASE}/distribute`, options)
+): Promise<DistributionStoresAnswer> {
+  return http.get<DistributionStoresAnswer>(`${BASE}/distribute`, options)
 }
 
 export function checkDistribution(
   accountIds: readonly string[],
   options: RequestOptions = {},
-): Promise<{ items: unknown[]; failures: unknown[] }> {
-  return http.post(`${BASE}/distribute-check`, { accountIds }, options)
+): Promise<DistributionCheck> {
+  return http.post<DistributionCheck>(`${BASE}/distribute-check`, { accountIds }, options)
 }
 
 export function previewDelisting(
   accountIds: readonly string[],
   options: RequestOptions = {},
-): Promise<{ accounts: unknown[]; items: unknown[] }> {
-  return http.post(`${BASE}/delist-preview`, { accountIds }, options)
+): Promise<DelistPreview> {
+  return http.post<DelistPreview>(`${BASE}/delist-preview`, { accountIds }, options)
 }
 
 export function distributeAccounts(
   body: DistributeBody,
   options: RequestOptions = {},
-): Promise<{ failures: DistributionFailure[]; tasks: { total: number }[] }> {
-  return http.post(`${BASE}/distribute`, body, options)
+): Promise<DistributeAnswer> {
+  return http.post<DistributeAnswer>(`${BASE}/distribute`, body, options)
 }
 
 export function fetchPublicProduct(
