@@ -18,6 +18,9 @@ export const PANZHI_SELLER_STEPS: readonly string[] = ['重新发布', '重新�
 /** A success this young is trusted even when the platform synced after it. */
 export const AUTH_FRESH_MS = 10 * 60_000
 
+/** How often a running authorization is asked about: 盼之 answers faster. */
+export const statusPollMs = (channelId: string): number => (channelId === PANZHI ? 3000 : 5000)
+
 const WATCH_TIMED_OUT = '查询超时'
 const WATCH_RUNNING = '查询中'
 
