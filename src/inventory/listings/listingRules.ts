@@ -1,5 +1,12 @@
-import { EMPTY_TEXT, type Tone } from '@/frame/list'
+import { EMPTY_TEXT, tableText, type Tone } from '@/frame/list'
 import type { GameAccount, ListingAuth, SaleRecord, StoreListing } from '@/inventory/accounts/types'
+
+/** A distribution operation the store section offers as a button. */
+export interface ListingOperation {
+  key: string
+  label: string
+  primary?: boolean
+}
 
 /** Platform codes with their own publishing steps. */
 export const PANGXIE = 'pangxie'
@@ -228,9 +235,6 @@ export interface ProductRow {
   product: string
 }
 
-const dash = (value: unknown): string =>
-  value === null || value === undefined || value === '' ? EMPTY_TEXT : String(value)
-
 /** "各店铺数据": the newest approved listing per store (or per platform without store). */
 export function productRows(listings: readonly StoreListing[]): ProductRow[] {
   const chosen = new Map<string, StoreListing>()
@@ -244,11 +248,11 @@ export function productRows(listings: readonly StoreListing[]): ProductRow[] {
       key,
       platform: platformName(listing),
       state: isWithdrawn(listing) ? '已撤下' : listing.syncStatus || '审核通过',
-      listingPrice: dash(listing.listingPrice),
-      platformPrice: dash(listing.platformPrice),
-      views: dash(listing.platformViews),
-      favorites: dash(listing.platformFavorites),
-      product: dash(listing.externalCode || listing.externalId),
+      listingPrice: tableText(listing.listingPrice),
+      platformPrice: tableText(listing.platformPrice),
+      views: tableText(listing.platformViews),
+      favorites: tableText(listing.platformFavorites),
+      product: tableText(listing.externalCode || listing.externalId),
     }))
     .sort((a, b) => a.platform.localeCompare(b.platform, 'zh-CN'))
 }
