@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
-import { cleanup, render, screen } from '@testing-library/vue'
+import { cleanup, fireEvent, render, screen } from '@testing-library/vue'
 import type { ListingAuth, StoreListing } from '@/inventory/accounts/types'
 import ListingAuthDialog from './ListingAuthDialog.vue'
 
@@ -126,10 +126,14 @@ describe('ListingAuthDialog', () => {
     api.runListingAction.mockResolvedValue(
       withAuth(crab, { status: '需人工处理', message: '账号异常' }),
     )
-    open(crab)
+    const { emitted } = open(crab)
     await settle()
     expect(screen.getByRole('dialog').textContent).toContain('账号异常')
     expect(screen.getByRole('button', { name: '重试' })).toBeTruthy()
+    // Escape leaves the dialog open.
+    await fireEvent.keyDown(document.activeElement ?? document.body, { key: 'Escape' })
+    await settle()
+    expect(emitted()['update:open']).toBeUndefined()
     cleanup()
 
     api.runListingAction.mockReset()

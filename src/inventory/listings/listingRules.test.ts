@@ -13,6 +13,7 @@ import {
   productRows,
   qrExpired,
   qrSecondsLeft,
+  recheckNotice,
 } from './listingRules'
 
 const NOW = Date.parse('2026-03-01T10:00:00Z')
@@ -203,5 +204,14 @@ describe('listing rules', () => {
       ['盼之', '已撤下', '—', '—', '—', 'C9'],
       ['螃蟹', '上架中', '180.00', '0', '—', 'NEW'],
     ])
+  })
+
+  it.each<[Partial<StoreListing>, string, string]>([
+    [{ publishWatch: { status: '查询中' } }, 'info', '平台仍在处理中，已重新开始自动查询'],
+    [{ publishWatch: { status: '查询超时' } }, 'warning', '平台仍在处理中，请稍后再查'],
+    [{ publishStep: '授权上号', syncStatus: '待发布' }, 'info', '平台状态：授权上号'],
+    [{ syncStatus: '上架中' }, 'info', '平台状态：上架中'],
+  ])('tells the publish recheck answer %#', (more, tone, text) => {
+    expect(recheckNotice(listing(more))).toEqual({ tone, text })
   })
 })
