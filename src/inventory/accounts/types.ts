@@ -186,6 +186,20 @@ export interface SaleRecord {
   receiptScreenshotId?: string
 }
 
+/** One failed attempt of a platform task, as the login machine reported it. */
+export interface ListingFailure {
+  attempt?: number
+  step?: string
+  at?: string
+  message?: string
+  /** The request sent to the platform, as text. */
+  request?: string
+  /** Absent when the platform did not answer. */
+  httpStatus?: number | null
+  /** The platform's answer, as text. */
+  response?: string
+}
+
 /** One store the account was pushed to. */
 export interface StoreListing {
   id: string
@@ -215,13 +229,15 @@ export interface StoreListing {
   delistError?: string
   delistFailedAt?: string
   platformMessage?: string
-  lastFailure?: Record<string, unknown> | null
+  lastFailure?: ListingFailure | null
   auth?: ListingAuth | null
   platformCanAuth?: boolean
   publishStep?: string
   publishWatch?: { status?: string; message?: string } | null
   sale?: SaleRecord | null
   createdAt?: string
+  /** When the last task item of the listing finished. */
+  resultAt?: string
 }
 
 export interface ScreenshotReference {
