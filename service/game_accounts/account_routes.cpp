@@ -30,6 +30,7 @@
 #include "store/catalog_store.h"
 #include "store/game_account_store.h"
 #include "store/idempotency_store.h"
+#include "store/listing_store.h"
 #include "store/picture_store.h"
 
 namespace lx::game_accounts {
@@ -66,6 +67,9 @@ http::Reply listAccounts(http::Request& request, Services& services) {
   ids.reserve(rows.size());
   for (const auto& row : rows) ids.push_back(row.id);
   const auto covers = store::AccountPictureStore(*connection, caller.tenantId).covers(ids);
+  const auto storeListings = listings::listingsByAccount(*connection, caller.tenantId, ids);
+  const auto stores = storeListings.empty() ? std::map<std::string, listings::StoreFacts>{}
+                                            : listings::storeFacts(*connection, caller.tenantId);
   const auto totals = query.summary
                           ? store.summaryTotals(*query.summary, formatUtc(services.clock()))
                           : store.totals(query.filter, formatUtc(services.clock()));
@@ -73,6 +77,9 @@ http::Reply listAccounts(http::Request& request, Services& services) {
   json items = json::array();
   for (const auto& row : rows) {
     auto item = toSummaryJson(row, caller.visibility, dayOf(services.clock()));
+    if (const auto found = storeListings.find(row.id); found != storeListings.end()) {
+      listings::addListingFields(item, found->second, stores, services.clock());
+    }
     if (const auto cover = covers.find(row.id); cover != covers.end())
       item["coverScreenshotId"] = cover->second;
     items.push_back(std::move(item));
@@ -89,9 +96,13 @@ http::Reply getAccount(http::Request& request, Services& services) {
   const auto account = GameAccountStore(*connection, caller.tenantId).find(request.param("id"));
   if (!account) throw accountNotFound();
   const auto pictures = store::AccountPictureStore(*connection, caller.tenantId).list(account->id);
-  auto storeListings = listings::accountListingsJson(*connection, caller.tenantId, account->id);
+  const auto kept = store::ListingStore(*connection, caller.tenantId).ofAccounts({account->id});
+  const auto stores = kept.empty() ? std::map<std::string, listings::StoreFacts>{}
+                                   : listings::storeFacts(*connection, caller.tenantId);
   snapshot.commit();
   auto record = toJson(*account, caller.visibility, dayOf(services.clock()));
+  if (!kept.empty()) listings::addListingFields(record, kept, stores, services.clock());
+  auto storeListings = listings::listingsJson(kept, stores);
   json screenshots = json::array();
   for (const auto& picture : pictures) {
     screenshots.push_back({{"id", picture.id}, {"purpose", picture.purpose}});

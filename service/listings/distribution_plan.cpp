@@ -24,18 +24,13 @@ constexpr std::string_view kNoEarlierProduct = "无原商品";
 constexpr std::string_view kSeveralAccounts = "多个账号";
 
 // The listings of the accounts, by account.
-std::map<std::string, std::vector<store::ListingRecord>> listingsByAccount(
+std::map<std::string, std::vector<store::ListingRecord>> accountListings(
     store::Connection& connection, const std::string& tenantId,
     const std::vector<GameAccount>& accounts) {
   std::vector<std::string> ids;
   ids.reserve(accounts.size());
   for (const auto& account : accounts) ids.push_back(account.id);
-  std::map<std::string, std::vector<store::ListingRecord>> byAccount;
-  for (auto& listing : store::ListingStore(connection, tenantId).ofAccounts(ids)) {
-    auto accountId = listing.accountId;
-    byAccount[accountId].push_back(std::move(listing));
-  }
-  return byAccount;
+  return listingsByAccount(connection, tenantId, ids);
 }
 
 const std::vector<store::ListingRecord>& listingsOf(
@@ -155,7 +150,7 @@ void pushListings(store::Connection& connection, const std::string& tenantId,
                   const std::vector<DistributionStore>& offered, TaskBuilder& task,
                   DistributionOutcome& outcome, TimePoint now) {
   const auto stores = byId(offered);
-  const auto byAccount = listingsByAccount(connection, tenantId, accounts);
+  const auto byAccount = accountListings(connection, tenantId, accounts);
   store::ListingStore listings(connection, tenantId);
   const auto at = formatUtc(now);
   task.schedule(push.scheduledAt);
@@ -260,7 +255,7 @@ void actOnListings(store::Connection& connection, const std::string& tenantId,
                    DistributionOutcome& outcome, const platform_tasks::TaskRunners& runners,
                    TimePoint now) {
   const auto stores = everyStore(connection, tenantId);
-  const auto byAccount = listingsByAccount(connection, tenantId, accounts);
+  const auto byAccount = accountListings(connection, tenantId, accounts);
   store::ListingStore listings(connection, tenantId);
   const auto syncMinutes =
       operation.kind == Distribution::Sync ? platform_settings::syncIntervalMinutes(connection) : 0;
@@ -345,7 +340,7 @@ json missingFields(const GameAccount& account, const store::ChannelAccountRecord
 json checkItems(store::Connection& connection, const std::string& tenantId,
                 const std::vector<GameAccount>& accounts, const std::set<std::string>& pushable,
                 const std::vector<DistributionStore>& stores, TimePoint now) {
-  const auto byAccount = listingsByAccount(connection, tenantId, accounts);
+  const auto byAccount = accountListings(connection, tenantId, accounts);
   json items = json::array();
   for (const auto& store : stores) {
     std::int64_t listed = 0;
@@ -398,7 +393,7 @@ json checkItems(store::Connection& connection, const std::string& tenantId,
 json delistPreview(store::Connection& connection, const std::string& tenantId,
                    const std::vector<GameAccount>& accounts) {
   const auto stores = everyStore(connection, tenantId);
-  const auto byAccount = listingsByAccount(connection, tenantId, accounts);
+  const auto byAccount = accountListings(connection, tenantId, accounts);
   std::vector<std::string> order;
   std::map<std::string, json> rows;
   std::set<std::string> accountsWithListings;

@@ -1,5 +1,7 @@
 #include "listings/listing_records.h"
 
+#include <set>
+
 #include "common/money.h"
 #include "common/utc_time.h"
 #include "store/channel_account_store.h"
@@ -126,17 +128,86 @@ json listingJson(const store::ListingRecord& listing, const StoreFacts& facts) {
   return answer;
 }
 
-json accountListingsJson(store::Connection& connection, const std::string& tenantId,
-                         const std::string& accountId) {
-  const auto records = store::ListingStore(connection, tenantId).ofAccounts({accountId});
-  json listings = json::array();
-  if (records.empty()) return listings;
-  const auto facts = storeFacts(connection, tenantId);
-  for (const auto& record : records) {
-    const auto found = facts.find(record.channelId);
-    listings.push_back(listingJson(record, found == facts.end() ? StoreFacts{} : found->second));
+namespace {
+
+std::string stateText(const store::ListingRecord& listing) {
+  if (withdrawn(listing)) return listing.relistError.empty() ? "已撤下" : "重新上架失败";
+  if (!listing.delistError.empty()) return "下架失败";
+  return listing.syncStatus;
+}
+
+std::string stateReason(const store::ListingRecord& listing) {
+  for (const auto* reason : {&listing.relistError, &listing.delistError, &listing.pushError,
+                             &listing.rejectReason, &listing.syncError}) {
+    if (!reason->empty()) return *reason;
   }
-  return listings;
+  return {};
+}
+
+}  // namespace
+
+void addListingFields(json& account, const std::vector<store::ListingRecord>& listings,
+                      const std::map<std::string, StoreFacts>& facts, TimePoint now) {
+  json states = json::array();
+  json on = json::array();
+  json pending = json::array();
+  json scheduledStores = json::array();
+  std::optional<std::string> scheduledAt;
+  std::set<std::string> seen;
+  const bool selling = account.value("status", "") == "出售中";
+  const auto saleListing = account.value("saleListingId", "");
+  for (const auto& listing : listings) {
+    if (!seen.insert(listing.channelId).second) continue;  // the store's newest listing only
+    const auto found = facts.find(listing.channelId);
+    const auto fact = found == facts.end() ? StoreFacts{} : found->second;
+    const auto name =
+        fact.storeName.empty() ? fact.platformName : fact.platformName + "·" + fact.storeName;
+    json state = {
+        {"channelId", listing.channelId},
+        {"channelName", name},
+        {"state", stateText(listing)},
+        {"listingPrice", formatMoney(listing.listingPrice)},
+        {"platformPrice",
+         listing.platformPrice ? json(formatMoney(*listing.platformPrice)) : json(nullptr)}};
+    if (const auto reason = stateReason(listing); !reason.empty()) state["reason"] = reason;
+    states.push_back(std::move(state));
+    if (liveOrPending(listing)) on.push_back(listing.channelId);
+    if (scheduledLater(listing, now)) {
+      scheduledStores.push_back(name);
+      if (!scheduledAt || *listing.scheduledAt < *scheduledAt) scheduledAt = listing.scheduledAt;
+    }
+    if (selling && listing.id != saleListing && !withdrawn(listing) &&
+        listing.syncStatus != kRejected && listing.reviewResult != kRejected) {
+      pending.push_back(listing.channelId);
+    }
+  }
+  account["channelStates"] = std::move(states);
+  account["listingChannelIds"] = std::move(on);
+  account["pendingDelistChannelIds"] = std::move(pending);
+  account["scheduledListing"] =
+      scheduledAt ? json{{"at", *scheduledAt}, {"stores", std::move(scheduledStores)}}
+                  : json(nullptr);
+}
+
+std::map<std::string, std::vector<store::ListingRecord>> listingsByAccount(
+    store::Connection& connection, const std::string& tenantId,
+    const std::vector<std::string>& accountIds) {
+  std::map<std::string, std::vector<store::ListingRecord>> byAccount;
+  for (auto& listing : store::ListingStore(connection, tenantId).ofAccounts(accountIds)) {
+    auto accountId = listing.accountId;
+    byAccount[accountId].push_back(std::move(listing));
+  }
+  return byAccount;
+}
+
+json listingsJson(const std::vector<store::ListingRecord>& listings,
+                  const std::map<std::string, StoreFacts>& facts) {
+  json answer = json::array();
+  for (const auto& listing : listings) {
+    const auto found = facts.find(listing.channelId);
+    answer.push_back(listingJson(listing, found == facts.end() ? StoreFacts{} : found->second));
+  }
+  return answer;
 }
 
 }  // namespace lx::listings

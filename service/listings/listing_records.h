@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/clock.h"
 #include "store/database.h"
@@ -55,8 +56,21 @@ std::map<std::string, StoreFacts> storeFacts(store::Connection& connection,
 // The listing record answered; the authorization's internal reference never leaves.
 nlohmann::json listingJson(const store::ListingRecord& listing, const StoreFacts& facts);
 
-// The account's listings as its detail answers them, newest first.
-nlohmann::json accountListingsJson(store::Connection& connection, const std::string& tenantId,
-                                   const std::string& accountId);
+// What an account answer shows of its listings (each store's newest one): `channelStates`
+// (store id, "platform·store", state text, why, prices), `listingChannelIds` (stores it is on or
+// on its way to), `scheduledListing` ({at, stores} of a push still to come) and
+// `pendingDelistChannelIds` (while it is 出售中: stores whose listing still has to come down).
+// `listings` newest first.
+void addListingFields(nlohmann::json& account, const std::vector<store::ListingRecord>& listings,
+                      const std::map<std::string, StoreFacts>& facts, TimePoint now);
+
+// The listings of the accounts, by account, newest first.
+std::map<std::string, std::vector<store::ListingRecord>> listingsByAccount(
+    store::Connection& connection, const std::string& tenantId,
+    const std::vector<std::string>& accountIds);
+
+// The listings as an account's detail answers them.
+nlohmann::json listingsJson(const std::vector<store::ListingRecord>& listings,
+                            const std::map<std::string, StoreFacts>& facts);
 
 }  // namespace lx::listings

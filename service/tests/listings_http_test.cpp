@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -214,7 +215,17 @@ TEST_F(ListingsHttpTest, AFailedStoreMakesThePushPartlyFailedAndARetryListsIt) {
   EXPECT_EQ(pxListing.value("syncStatus", ""), "上架中") << pxListing.dump();
   EXPECT_EQ(pxListing.value("reviewResult", ""), "审核通过");
   EXPECT_FALSE(pxListing.value("externalCode", "").empty());
-  EXPECT_EQ(accountStatus(browser, account.id), "已上架");
+  // The inventory row shows each store's state.
+  const auto rows = testing::answerBody(browser.get(kAccounts + "?page=1&pageSize=20"));
+  const auto& row = rows.at("items").at(0);
+  EXPECT_EQ(row.at("listingChannelIds"), json({px_}));
+  std::map<std::string, json> states;
+  for (const auto& state : row.at("channelStates")) states[state.value("channelId", "")] = state;
+  ASSERT_EQ(states.size(), 2U);
+  EXPECT_EQ(states[pz_].value("state", ""), "推送失败");
+  EXPECT_EQ(states[pz_].value("reason", ""), "商品信息不完整");
+  EXPECT_EQ(states[px_].value("channelName", ""), "螃蟹·px");
+  EXPECT_EQ(states[px_].value("state", ""), "上架中");
 
   // The retried 盼之 item makes the product, which waits for its authorization.
   testing::answerBody(
@@ -347,6 +358,8 @@ TEST_F(ListingsHttpTest, AScheduledPushTakenBackLeavesTheAccountUnlisted) {
       browser.post(kAccounts + "/distribute-check", {{"accountIds", {account.id}}}));
   EXPECT_EQ(check.at("items").at(0).value("scheduled", 0), 1);
   EXPECT_EQ(check.at("items").at(0).value("listed", 0), 0);
+  EXPECT_EQ(detail(browser, account.id).at("account").at("scheduledListing"),
+            json({{"at", formatUtc(*parseUtc(at))}, {"stores", {"螃蟹·px"}}}));
 
   const auto task = newestTask(browser);
   testing::answerBody(browser.post(

@@ -138,6 +138,7 @@ export function useDistributionRunner(onDone: () => void): DistributionRunner {
     const handle: ConfirmHandle = openConfirmDialog({
       title: `上架${targetText(accounts)}？`,
       description: LIST_DESCRIPTION,
+      width: 'max-w-2xl',
       content: () => [
         h(ListingStorePicker, {
           stores,

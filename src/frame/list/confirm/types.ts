@@ -15,6 +15,8 @@ export interface ConfirmOptions {
   confirmText?: string | (() => string)
   cancelText?: string
   hideCancel?: boolean
+  /** A wider dialog for rich content (a width class of the design system, e.g. "max-w-2xl"). */
+  width?: string
   onConfirm?: () => unknown
   onCancel?: () => void
   onError?: (error: unknown) => void
