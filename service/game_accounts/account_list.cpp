@@ -170,12 +170,27 @@ void readDataIssue(AccountFilter& filter, const http::Request& request,
   }
 }
 
-// Filters on listings: no account has any yet, so a filter that asks for one matches nothing.
-bool asksForNotYetRecorded(const http::Request& request) {
-  for (const auto* name : {"listingChannelId", "channelState", "codes", "reviewResult"}) {
-    if (present(request, name)) return true;
+// The filters on the accounts' store listings. `codes` are split on spaces, commas and line
+// breaks (at most 200 numbers).
+void readListingFilters(AccountFilter& filter, const http::Request& request) {
+  filter.listingPlatform = present(request, "listingChannelId");
+  filter.listingState = present(request, "channelState");
+  filter.reviewResult = present(request, "reviewResult");
+  if (const auto codes = present(request, "codes")) {
+    std::vector<std::string> numbers;
+    std::string current;
+    for (const char c : *codes + " ") {
+      if (c == ' ' || c == ',' || c == '\n' || c == '\r' || c == '\t') {
+        if (!current.empty()) numbers.push_back(std::move(current));
+        current.clear();
+      } else {
+        current += c;
+      }
+    }
+    if (numbers.size() > 200) throw http::ApiError::validation("商品编号最多 200 个");
+    if (!numbers.empty()) filter.productCodes = std::move(numbers);
+    filter.codePlatform = present(request, "codeChannel");
   }
-  return false;
 }
 
 // `name=v` and `name[]=v` of the plain filters.
@@ -247,7 +262,7 @@ AccountListQuery readAccountList(const http::Request& request, store::GameAccoun
     if (*settle == "待结算") filter.recoverySettleStatuses->emplace_back();
   }
   readDataIssue(filter, request, visibility);
-  if (asksForNotYetRecorded(request)) filter.matchesNothing = true;
+  readListingFilters(filter, request);
   readAttributeFilters(filter, request, store);
   if (onlySummaryFilters(request)) query.summary = std::move(scope);
   return query;

@@ -32,6 +32,7 @@
 #include "store/idempotency_store.h"
 #include "store/listing_store.h"
 #include "store/picture_store.h"
+#include "store/platform_store.h"
 
 namespace lx::game_accounts {
 
@@ -68,6 +69,11 @@ http::Reply listAccounts(http::Request& request, Services& services) {
   for (const auto& row : rows) ids.push_back(row.id);
   const auto covers = store::AccountPictureStore(*connection, caller.tenantId).covers(ids);
   const auto storeListings = listings::listingsByAccount(*connection, caller.tenantId, ids);
+  const auto onlineCounts = store::ListingStore(*connection, caller.tenantId).onlineCounts();
+  std::map<std::string, std::string> platformNames;
+  for (const auto& platform : store::listPlatforms(*connection)) {
+    platformNames.emplace(platform.code, platform.name);
+  }
   const auto stores = storeListings.empty() ? std::map<std::string, listings::StoreFacts>{}
                                             : listings::storeFacts(*connection, caller.tenantId);
   const auto totals = query.summary
@@ -86,6 +92,15 @@ http::Reply listAccounts(http::Request& request, Services& services) {
   }
   auto answer = http::listAnswer(std::move(items), totals.count);
   addFigures(answer, totals, query.statuses, caller.visibility);
+  // Accounts approved and not withdrawn, per platform.
+  json online = json::array();
+  for (const auto& [code, count] : onlineCounts) {
+    const auto platform = platformNames.find(code);
+    online.push_back({{"channelId", code},
+                      {"channelName", platform == platformNames.end() ? code : platform->second},
+                      {"count", count}});
+  }
+  answer["stats"]["online"] = std::move(online);
   return http::Reply::json(answer);
 }
 

@@ -91,6 +91,7 @@ struct AgentGate {
 class TaskRunners {
  public:
   void add(TaskType type, ItemRunner runner) { runners_[type] = std::move(runner); }
+  void remove(TaskType type) { runners_.erase(type); }
   const ItemRunner* find(TaskType type) const;
 
   // The store's state; none: the store is gone (its items fail).

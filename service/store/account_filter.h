@@ -85,7 +85,15 @@ struct AccountFilter {
   std::optional<std::vector<std::string>> recoverySettleStatuses;  // "" counts as 待结算
   std::optional<DataIssue> dataIssue;
   std::vector<AttributeCondition> attributes;
-  // Asks for something no account has yet (listings, open issues).
+  // Its store listings: on a platform (code) and not withdrawn; in a state as the list shows it
+  // ("已撤下", "重新上架失败", "下架失败" or the platform's state); reviewed so; holding a product
+  // of one of these numbers (code or id), on `codePlatform` when given.
+  std::optional<std::string> listingPlatform;
+  std::optional<std::string> listingState;
+  std::optional<std::string> reviewResult;
+  std::optional<std::vector<std::string>> productCodes;
+  std::optional<std::string> codePlatform;
+  // Asks for something no account has yet (open issues).
   bool matchesNothing = false;
 };
 

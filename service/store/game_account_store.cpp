@@ -272,6 +272,44 @@ Conditions accountConditions(const AccountFilter& filter, const std::string& ten
   } else if (filter.dataIssue == DataIssue::AcquiredMissing) {
     conditions.add("a.stocked_at IS NOT NULL AND a.acquired_at IS NULL");
   }
+  constexpr std::string_view kListing =
+      "EXISTS (SELECT 1 FROM account_listings l WHERE l.tenant_id = a.tenant_id"
+      " AND l.account_id = a.id AND ";
+  if (filter.listingPlatform) {
+    conditions.add(std::string(kListing) + "l.withdrawn_at IS NULL AND l.channel_code = ?)",
+                   {*filter.listingPlatform});
+  }
+  if (filter.reviewResult) {
+    conditions.add(std::string(kListing) + "l.review_result = ?)", {*filter.reviewResult});
+  }
+  if (filter.listingState) {
+    const auto& state = *filter.listingState;
+    if (state == "已撤下") {
+      conditions.add(std::string(kListing) + "l.withdrawn_at IS NOT NULL AND l.relist_error = '')");
+    } else if (state == "重新上架失败") {
+      conditions.add(std::string(kListing) +
+                     "l.withdrawn_at IS NOT NULL AND l.relist_error <> '')");
+    } else if (state == "下架失败") {
+      conditions.add(std::string(kListing) + "l.withdrawn_at IS NULL AND l.delist_error <> '')");
+    } else {
+      conditions.add(std::string(kListing) + "l.withdrawn_at IS NULL AND l.sync_status = ?)",
+                     {state});
+    }
+  }
+  if (filter.productCodes && !filter.productCodes->empty()) {
+    std::vector<OwnedParam> params;
+    const auto marks = placeholders(filter.productCodes->size());
+    for (int round = 0; round < 2; ++round) {
+      for (const auto& code : *filter.productCodes) params.emplace_back(code);
+    }
+    std::string sql = std::string(kListing) + "(l.external_code IN (" + marks +
+                      ") OR l.external_id IN (" + marks + "))";
+    if (filter.codePlatform) {
+      sql += " AND l.channel_code = ?";
+      params.emplace_back(*filter.codePlatform);
+    }
+    conditions.add(sql + ")", std::move(params));
+  }
   constexpr std::string_view kExists =
       "EXISTS (SELECT 1 FROM game_account_attributes v WHERE v.account_id = a.id"
       " AND v.definition_id = ? AND ";

@@ -91,6 +91,17 @@ std::vector<ListingRecord> ListingStore::ofStore(std::string_view channelId) {
   return readAll(query);
 }
 
+std::vector<std::pair<std::string, std::int64_t>> ListingStore::onlineCounts() {
+  auto query = connection_.prepare(
+      "SELECT channel_code, COUNT(DISTINCT account_id) FROM account_listings WHERE tenant_id = ?"
+      " AND review_result = '审核通过' AND withdrawn_at IS NULL GROUP BY channel_code"
+      " ORDER BY channel_code");
+  query.bind(tenantId_);
+  std::vector<std::pair<std::string, std::int64_t>> counts;
+  while (query.next()) counts.emplace_back(query.row().text(0), query.row().integer(1));
+  return counts;
+}
+
 void ListingStore::insert(const ListingRecord& r) {
   connection_.execute(
       "INSERT INTO account_listings (id, tenant_id, account_id, channel_id, channel_code, "

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "store/database.h"
@@ -68,6 +69,8 @@ class ListingStore {
   std::vector<ListingRecord> ofAccounts(const std::vector<std::string>& accountIds);
   // The listings of one store.
   std::vector<ListingRecord> ofStore(std::string_view channelId);
+  // Per platform code: how many accounts are approved there and not withdrawn.
+  std::vector<std::pair<std::string, std::int64_t>> onlineCounts();
   void insert(const ListingRecord& record);
   void update(const ListingRecord& record);
 

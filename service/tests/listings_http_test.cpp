@@ -12,6 +12,8 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "app/application.h"
 #include "channel_accounts/store_records.h"
@@ -285,6 +287,22 @@ TEST_F(ListingsHttpTest, APublishAuthorizationIsScannedOnThePlatformsPageThenRev
   EXPECT_EQ(live.value("syncStatus", ""), "上架中");
   EXPECT_TRUE(live.contains("listedAt"));
   EXPECT_FALSE(live.contains("publishWatch"));
+  // The inventory finds it by its listing.
+  const std::string code = live.value("externalCode", "");
+  for (const auto& [query, total] : std::vector<std::pair<std::string, int>>{
+           {"listingChannelId=pangxie", 1},
+           {"listingChannelId=panzhi", 0},
+           {"codes=x1%2C" + code, 1},
+           {"codeChannel=panzhi&codes=" + code, 0},
+           {"reviewResult=%E5%AE%A1%E6%A0%B8%E9%80%9A%E8%BF%87", 1},  // 审核通过
+           {"channelState=%E4%B8%8A%E6%9E%B6%E4%B8%AD", 1},           // 上架中
+           {"channelState=%E5%B7%B2%E6%92%A4%E4%B8%8B", 0}}) {        // 已撤下
+    EXPECT_EQ(testing::answerBody(browser.get(kAccounts + "?" + query)).value("total", -1), total)
+        << query;
+  }
+  const auto figures = testing::answerBody(browser.get(kAccounts));
+  EXPECT_EQ(figures.at("stats").at("online"),
+            json({{{"channelId", "pangxie"}, {"channelName", "螃蟹"}, {"count", 1}}}));
 
   // Taken down everywhere: the account is back to 待上架 and the listing withdrawn.
   const auto preview = testing::answerBody(

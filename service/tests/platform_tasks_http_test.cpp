@@ -48,6 +48,11 @@ class PlatformTasksHttpTest : public ::testing::Test {
     tenantB_ = testing::seedTenant(*app_, "乙商行");
     testing::seedMember(*app_, tenantA_, testing::seedUser(*app_, "admin.a"), true);
     testing::seedMember(*app_, tenantB_, testing::seedUser(*app_, "admin.b"), true);
+    // The engine is tried with runners of each test's own; without one, items wait.
+    for (const auto type :
+         {TaskType::List, TaskType::Withdraw, TaskType::Renovate, TaskType::Sync}) {
+      app_->services().taskRunners.remove(type);
+    }
   }
 
   void TearDown() override {
