@@ -781,6 +781,20 @@ std::vector<json> Platform::orders(const std::string& platform) {
   return store_.all(platform, "order");
 }
 
+std::vector<json> Platform::authorizations(const std::string& platform) {
+  const std::lock_guard lock(mutex_);
+  std::vector<json> found;
+  for (const auto& auth : store_.all(platform, "auth")) {
+    const auto token = auth.value("token", std::string());
+    found.push_back({{"id", auth.value("id", json())},
+                     {"token", token},
+                     {"kind", auth.value("kind", std::string())},
+                     {"status", auth.value("status", std::string())},
+                     {"scanPath", "/" + platform + "/scan/" + token}});
+  }
+  return found;
+}
+
 // ---- control ----
 
 void Platform::reset() {

@@ -132,6 +132,8 @@ class Platform {
                          const std::string& token);
   int64_t advanceClock(int64_t seconds);
   std::vector<nlohmann::json> orders(const std::string& platform);
+  // Every QR authorization of the platform, newest last: {id, token, kind, status, scanPath}.
+  std::vector<nlohmann::json> authorizations(const std::string& platform);
 
  private:
   nlohmann::json loadProduct(const std::string& platform, const std::string& ref, int64_t sellerId);

@@ -914,6 +914,9 @@ void Server::routeControl() {
   control("GET", R"(/_control/orders/([a-z]+))", [this, platformOf](const Request& req) {
     return json(platform_->orders(platformOf(req.matches[1].str())));
   });
+  control("GET", R"(/_control/authorizations/([a-z]+))", [this, platformOf](const Request& req) {
+    return json(platform_->authorizations(platformOf(req.matches[1].str())));
+  });
   control("PUT", R"(/_control/sellers/([a-z]+)/([^/]+))",
           [this, body, platformOf](const Request& req) {
             return platform_->updateSeller(platformOf(req.matches[1].str()), req.matches[2].str(),

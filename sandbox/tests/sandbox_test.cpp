@@ -201,6 +201,11 @@ TEST_F(SandboxTest, PangxieRoadFromSignInThroughQrAndReviewToOffShelf) {
   auto [status, refused] = call("POST", "/pangxie/api/goods", goods, pxHeaders_);
   EXPECT_EQ(refused.at("code"), 3102);
 
+  // The control API names the page the QR code carries.
+  const auto authorizations = control("GET", "/_control/authorizations/pangxie");
+  ASSERT_EQ(authorizations.size(), 1U);
+  EXPECT_TRUE(auth.at("qrUrl").get<std::string>().ends_with(
+      authorizations[0].at("scanPath").get<std::string>()));
   scan(auth.at("qrUrl"));
   EXPECT_EQ(px("GET", authPath).at("status"), "授权中");
   advance(2);
