@@ -123,23 +123,9 @@ std::map<std::string, const DistributionStore*> byId(const std::vector<Distribut
 // The stores of the tenant by id, offered or not (a take-down reaches switched-off stores too).
 std::map<std::string, DistributionStore> everyStore(store::Connection& connection,
                                                     const std::string& tenantId) {
-  std::map<std::string, store::Platform> platforms;
-  for (auto& platform : store::listPlatforms(connection)) {
-    auto code = platform.code;
-    platforms.emplace(std::move(code), std::move(platform));
-  }
-  store::ChannelAccountFilter all;
-  all.limit = 10000;
   std::map<std::string, DistributionStore> stores;
-  for (auto& record : store::ChannelAccountStore(connection, tenantId).list(all)) {
-    DistributionStore store;
-    if (const auto platform = platforms.find(record.channelCode); platform != platforms.end()) {
-      store.platform = platform->second;
-    } else {
-      store.platform.code = store.platform.name = record.channelCode;
-    }
-    auto id = record.id;
-    store.record = std::move(record);
+  for (auto& store : tenantStores(connection, tenantId)) {
+    auto id = store.record.id;
     stores.emplace(std::move(id), std::move(store));
   }
   return stores;
@@ -307,16 +293,10 @@ void actOnListings(store::Connection& connection, const std::string& tenantId,
 
 std::vector<DistributionStore> distributionStores(store::Connection& connection,
                                                   const std::string& tenantId) {
-  std::vector<DistributionStore> stores;
-  auto all = everyStore(connection, tenantId);
-  store::ChannelAccountFilter filter;
-  filter.limit = 10000;
-  // In the order the stores were added.
-  for (const auto& record : store::ChannelAccountStore(connection, tenantId).list(filter)) {
-    auto& store = all.at(record.id);
-    if (!store.record.enabled || !store.platform.enabled) continue;
-    stores.push_back(std::move(store));
-  }
+  auto stores = tenantStores(connection, tenantId);
+  std::erase_if(stores, [](const DistributionStore& store) {
+    return !store.record.enabled || !store.platform.enabled;
+  });
   return stores;
 }
 

@@ -14,18 +14,14 @@
 #include "common/clock.h"
 #include "game_accounts/account.h"
 #include "game_accounts/distribution.h"
+#include "listings/listing_records.h"
 #include "platform_tasks/task_engine.h"
-#include "store/channel_account_store.h"
 #include "store/database.h"
-#include "store/platform_store.h"
 
 namespace lx::listings {
 
 // A store offered for distribution, with its platform.
-struct DistributionStore {
-  store::ChannelAccountRecord record;
-  store::Platform platform;
-};
+using DistributionStore = TenantStore;
 
 // The enabled stores of enabled platforms, in the order they were added.
 std::vector<DistributionStore> distributionStores(store::Connection& connection,

@@ -4,8 +4,6 @@
 
 #include "common/money.h"
 #include "common/utc_time.h"
-#include "store/channel_account_store.h"
-#include "store/platform_store.h"
 
 namespace lx::listings {
 
@@ -53,8 +51,7 @@ bool listedNow(const store::ListingRecord& listing, TimePoint now) {
   return liveOrPending(listing) && !scheduledLater(listing, now);
 }
 
-std::map<std::string, StoreFacts> storeFacts(store::Connection& connection,
-                                             const std::string& tenantId) {
+std::vector<TenantStore> tenantStores(store::Connection& connection, const std::string& tenantId) {
   std::map<std::string, store::Platform> platforms;
   for (auto& platform : store::listPlatforms(connection)) {
     auto code = platform.code;
@@ -62,18 +59,28 @@ std::map<std::string, StoreFacts> storeFacts(store::Connection& connection,
   }
   store::ChannelAccountFilter all;
   all.limit = 10000;
-  std::map<std::string, StoreFacts> facts;
-  for (const auto& record : store::ChannelAccountStore(connection, tenantId).list(all)) {
-    StoreFacts fact;
-    fact.storeName = record.storeName.empty() ? record.notes : record.storeName;
-    fact.accountType = record.accountType;
+  std::vector<TenantStore> stores;
+  for (auto& record : store::ChannelAccountStore(connection, tenantId).list(all)) {
+    TenantStore store;
     if (const auto platform = platforms.find(record.channelCode); platform != platforms.end()) {
-      fact.platformName = platform->second.name;
-      fact.iconUrl = platform->second.iconUrl;
+      store.platform = platform->second;
     } else {
-      fact.platformName = record.channelCode;
+      store.platform.code = store.platform.name = record.channelCode;
     }
-    facts.emplace(record.id, std::move(fact));
+    store.record = std::move(record);
+    stores.push_back(std::move(store));
+  }
+  return stores;
+}
+
+std::map<std::string, StoreFacts> storeFacts(store::Connection& connection,
+                                             const std::string& tenantId) {
+  std::map<std::string, StoreFacts> facts;
+  for (const auto& store : tenantStores(connection, tenantId)) {
+    const auto& record = store.record;
+    facts.emplace(record.id,
+                  StoreFacts{record.storeName.empty() ? record.notes : record.storeName,
+                             store.platform.name, store.platform.iconUrl, record.accountType});
   }
   return facts;
 }

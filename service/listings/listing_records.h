@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "common/clock.h"
+#include "store/channel_account_store.h"
 #include "store/database.h"
 #include "store/listing_store.h"
+#include "store/platform_store.h"
 
 namespace lx::listings {
 
@@ -40,6 +42,16 @@ bool liveOrPending(const store::ListingRecord& listing);
 bool scheduledLater(const store::ListingRecord& listing, TimePoint now);
 // Live and not merely scheduled: what "already on sale there" counts.
 bool listedNow(const store::ListingRecord& listing, TimePoint now);
+
+// A store of the tenant with its platform (a platform the service no longer knows is named by
+// its code).
+struct TenantStore {
+  store::ChannelAccountRecord record;
+  store::Platform platform;
+};
+
+// Every store of the tenant, in the order they were added.
+std::vector<TenantStore> tenantStores(store::Connection& connection, const std::string& tenantId);
 
 // What the listing answers name of its store.
 struct StoreFacts {

@@ -2,9 +2,9 @@ import { readFileSync } from 'node:fs'
 import { resolve } from 'node:path'
 import { expect, test, type Page } from '@playwright/test'
 import { TestAgent } from './support/agent'
-import { demoPassword } from './support/demo'
+import { demoPassword, startSandboxDemoService } from './support/demo'
 import { TestSandbox, type SandboxSeller } from './support/sandbox'
-import { TestService } from './support/service'
+import type { TestService } from './support/service'
 import { signIn } from './support/signIn'
 
 // The demo tenant pushes an account to its two demo stores on the sandbox platform through its
@@ -66,20 +66,7 @@ test.beforeAll(async () => {
   }
   await control('/_control/faults/panzhi/qr', 'PUT', { autoScan: true, resultAfterSeconds: 0 })
   await control('/_control/faults/pangxie/qr', 'PUT', { resultAfterSeconds: 0 })
-  service = await TestService.start({
-    args: [
-      '--demo',
-      '--platform-relay',
-      'agent',
-      '--platform-pangxie-url',
-      `${sandbox.origin}/pangxie`,
-      '--platform-panzhi-url',
-      `${sandbox.origin}/panzhi`,
-      '--demo-sellers',
-      demoSellersFile,
-    ],
-    env: { LX_DEMO_PASSWORD: demoPassword, LX_ADMIN_PASSWORD: 'Admin-pass-2026' },
-  })
+  service = await startSandboxDemoService(sandbox.origin, ['--demo-sellers', demoSellersFile])
   agent = startAgent()
 })
 

@@ -1,8 +1,8 @@
 import { expect, test, type Page } from '@playwright/test'
 import { TestAgent } from './support/agent'
-import { demoPassword } from './support/demo'
+import { demoPassword, startSandboxDemoService } from './support/demo'
 import { TestSandbox } from './support/sandbox'
-import { TestService } from './support/service'
+import type { TestService } from './support/service'
 import { signIn } from './support/signIn'
 
 // The demo tenant adds stores on the sandbox platform: one signed in by its login machine with
@@ -29,18 +29,7 @@ let userIds: string[] = []
 test.beforeAll(async () => {
   sandbox = await TestSandbox.start()
   userIds = await sandbox.seed([LOGIN_SELLER, CURL_SELLER])
-  service = await TestService.start({
-    args: [
-      '--demo',
-      '--platform-relay',
-      'agent',
-      '--platform-pangxie-url',
-      `${sandbox.origin}/pangxie`,
-      '--platform-panzhi-url',
-      `${sandbox.origin}/panzhi`,
-    ],
-    env: { LX_DEMO_PASSWORD: demoPassword, LX_ADMIN_PASSWORD: 'Admin-pass-2026' },
-  })
+  service = await startSandboxDemoService(sandbox.origin)
   agent = TestAgent.start({
     service: service.origin,
     user: 'demo',

@@ -327,9 +327,8 @@ export interface DistributionFailure {
   partial?: boolean
 }
 
-/** A store the distribution can push to. */
-export interface DistributionStore {
-  id: string
+/** What names a store in the distribution's lists. */
+export interface StoreIdentity {
   storeName?: string
   notes?: string
   channelName: string
@@ -337,6 +336,11 @@ export interface DistributionStore {
   externalUserId?: string
   iconUrl?: string
   accountType?: string
+}
+
+/** A store the distribution can push to. */
+export interface DistributionStore extends StoreIdentity {
+  id: string
   connectionStatus?: string
 }
 
@@ -389,15 +393,8 @@ export interface DelistPreviewListing {
   syncStatus?: string
 }
 
-export interface DelistPreviewItem {
+export interface DelistPreviewItem extends StoreIdentity {
   storeId: string
-  storeName?: string
-  notes?: string
-  channelName: string
-  channelCode: string
-  externalUserId?: string
-  iconUrl?: string
-  accountType?: string
   listings: DelistPreviewListing[]
 }
 

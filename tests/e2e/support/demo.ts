@@ -36,3 +36,26 @@ export function demoServiceForFile(): { readonly origin: string } {
     },
   }
 }
+
+/**
+ * The demo service whose platform requests go to the sandbox platform at `sandboxOrigin` through
+ * the tenant's login machine; `args` are added to its command line.
+ */
+export function startSandboxDemoService(
+  sandboxOrigin: string,
+  args: string[] = [],
+): Promise<TestService> {
+  return TestService.start({
+    args: [
+      '--demo',
+      '--platform-relay',
+      'agent',
+      '--platform-pangxie-url',
+      `${sandboxOrigin}/pangxie`,
+      '--platform-panzhi-url',
+      `${sandboxOrigin}/panzhi`,
+      ...args,
+    ],
+    env: { LX_DEMO_PASSWORD: demoPassword, LX_ADMIN_PASSWORD: 'Admin-pass-2026' },
+  })
+}
