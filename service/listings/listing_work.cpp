@@ -749,7 +749,58 @@ void registerListingWork(Services& services) {
   };
 }
 
+namespace {
+
+// Asks the platform about one listing and writes what it says (the account follows); a session
+// found ended marks the store, another failure stays with the listing as its sync error.
+void syncListing(Services& services, const store::WatchedListing& entry) {
+  const auto listing = readListing(services, entry.tenantId, entry.id);
+  if (!listing || withdrawn(*listing) || !hasProduct(*listing)) return;
+  auto linked = linkTo(services, entry.tenantId, listing->channelId);
+  if (!linked.link) return;
+  std::optional<PlatformProduct> product;
+  std::string error;
+  try {
+    product = linked.link->dialect->query(*linked.link->transport, linked.link->session,
+                                          listing->externalId);
+  } catch (const PlatformFailure& failure) {
+    if (failure.kind() == PlatformFailure::Kind::SessionExpired) {
+      channel_accounts::sessionEnded(services, entry.tenantId, listing->channelId);
+      return;
+    }
+    error = failure.what();
+  }
+  const auto now = services.clock();
+  changeListing(services, entry.tenantId, entry.id,
+                [&](store::Connection& connection, store::ListingRecord& record) {
+                  record.lastSyncAt = formatUtc(now);
+                  if (!product) {
+                    record.syncError = error;
+                    return;
+                  }
+                  applyProduct(record, *product, now);
+                  settleAfter(connection, record, now);
+                });
+}
+
+}  // namespace
+
 void registerListingJobs(jobs::JobHost& host, Services& services) {
+  // The platforms' word on every listing with a product, once per sync interval.
+  host.every("listings.sync", std::chrono::seconds(10), [&services](const jobs::JobRun& run) {
+    std::vector<store::WatchedListing> due;
+    {
+      auto connection = services.database.connect();
+      const auto minutes = platform_settings::syncIntervalMinutes(*connection);
+      due = store::unsyncedListings(
+          *connection, formatUtc(services.clock() - std::chrono::minutes(minutes)), kWatchBatch);
+    }
+    for (const auto& entry : due) {
+      if (run.stopping) return;
+      syncListing(services, entry);
+    }
+  });
+
   // Products whose publish check was restarted by hand are looked at until the platform decides
   // or the watch runs out.
   host.every("listings.watch", std::chrono::seconds(5), [&services](const jobs::JobRun& run) {

@@ -138,6 +138,18 @@ void ListingStore::update(const ListingRecord& r) {
       r.relistMode, r.updatedAt, tenantId_, r.id);
 }
 
+std::vector<WatchedListing> unsyncedListings(Connection& connection, std::string_view before,
+                                             std::int64_t limit) {
+  auto query = connection.prepare(
+      "SELECT tenant_id, id FROM account_listings WHERE withdrawn_at IS NULL AND external_id <> ''"
+      " AND sync_status <> '已删除' AND (last_sync_at IS NULL OR last_sync_at < ?)"
+      " ORDER BY last_sync_at, id LIMIT ?");
+  query.bind(before, limit);
+  std::vector<WatchedListing> due;
+  while (query.next()) due.push_back({query.row().text(0), query.row().text(1)});
+  return due;
+}
+
 std::vector<WatchedListing> watchedListings(Connection& connection, std::string_view now,
                                             std::int64_t limit) {
   auto query = connection.prepare(

@@ -79,6 +79,11 @@ class ListingStore {
   std::string tenantId_;
 };
 
+// Listings with a product on the platform, not withdrawn, not looked at since `before` (ISO
+// text), across tenants, the longest unseen first.
+std::vector<WatchedListing> unsyncedListings(Connection& connection, std::string_view before,
+                                             std::int64_t limit);
+
 // Listings whose watch is due at `now` (ISO text), oldest deadline first.
 std::vector<WatchedListing> watchedListings(Connection& connection, std::string_view now,
                                             std::int64_t limit);

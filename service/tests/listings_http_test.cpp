@@ -304,6 +304,36 @@ TEST_F(ListingsHttpTest, APublishAuthorizationIsScannedOnThePlatformsPageThenRev
   EXPECT_EQ(figures.at("stats").at("online"),
             json({{{"channelId", "pangxie"}, {"channelName", "螃蟹"}, {"count", 1}}}));
 
+  // The periodic sync reads what the platform did on its own: a product it deleted leaves the
+  // account with nothing on sale.
+  sandbox_.control("POST",
+                   "/_control/products/pangxie/" + live.value("externalId", "") + "/delete");
+  {
+    auto connection = app_->database().connect();
+    store::ListingStore listings(*connection, tenant_);
+    auto record = *listings.find(live.value("id", ""));
+    record.lastSyncAt = formatUtc(system_clock::now() - hours(2));
+    listings.update(record);
+  }
+  waitFor([&] { return json(accountStatus(browser, account.id)); },
+          [](const json& status) { return status == "待上架"; });
+  EXPECT_EQ(listingIn(browser, account.id, px_).value("syncStatus", ""), "已删除");
+  sandbox_.control("POST",
+                   "/_control/products/pangxie/" + live.value("externalId", "") + "/relist");
+  {
+    auto connection = app_->database().connect();
+    store::ListingStore listings(*connection, tenant_);
+    auto record = *listings.find(live.value("id", ""));
+    record.syncStatus = "上架中";
+    listings.update(record);
+    store::GameAccountStore accounts(*connection, tenant_);
+    auto before = *accounts.find(account.id);
+    auto after = before;
+    after.status = game_accounts::SaleStatus::Listed;
+    after.version = before.version + 1;
+    accounts.update(after, before.version);
+  }
+
   // Taken down everywhere: the account is back to 待上架 and the listing withdrawn.
   const auto preview = testing::answerBody(
       browser.post(kAccounts + "/delist-preview", {{"accountIds", {account.id}}}));

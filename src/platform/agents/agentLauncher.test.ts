@@ -2,7 +2,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { openAgentDownload, startAgent } from './agentLauncher'
 
 const shell = vi.hoisted(() => ({ desktop: false, invoke: vi.fn() }))
-vi.mock('@/app/shell', () => ({
+vi.mock('@/app/shell/bridge', async (importOriginal) => ({
+  ...(await importOriginal<typeof import('@/app/shell/bridge')>()),
   isDesktopShell: () => shell.desktop,
   invoke: shell.invoke,
 }))
