@@ -312,7 +312,7 @@ TEST_F(ListingsHttpTest, APublishAuthorizationIsScannedOnThePlatformsPageThenRev
     auto connection = app_->database().connect();
     store::ListingStore listings(*connection, tenant_);
     auto record = *listings.find(live.value("id", ""));
-    record.lastSyncAt = formatUtc(system_clock::now() - hours(2));
+    record.lastSyncAt = formatUtc(app_->services().clock() - hours(2));
     listings.update(record);
   }
   waitFor([&] { return json(accountStatus(browser, account.id)); },
@@ -396,7 +396,7 @@ TEST_F(ListingsHttpTest, WhenEveryPushFailsTheAccountIsBackToUnlisted) {
 TEST_F(ListingsHttpTest, AScheduledPushTakenBackLeavesTheAccountUnlisted) {
   auto browser = admin();
   const auto account = seedAccount();
-  const auto at = formatUtc(system_clock::now() + hours(3));
+  const auto at = formatUtc(app_->services().clock() + hours(3));
   const auto answer = distribute(
       browser,
       {{"action", "list"}, {"accountIds", {account.id}}, {"storeIds", {px_}}, {"scheduledAt", at}});

@@ -173,14 +173,14 @@ int main(int argc, char** argv) {
       filler.type =
           i % 2 == 0 ? platform_tasks::TaskType::Sync : platform_tasks::TaskType::Renovate;
       filler.createdBy = "bench";
-      filler.scheduledAt = std::chrono::system_clock::now() + std::chrono::hours(24 * 6);
+      filler.scheduledAt = app.services().clock() + std::chrono::hours(24 * 6);
       filler.stores.push_back(
           {"px",
            "pangxie",
            "螃蟹",
            std::chrono::minutes(0),
            {{ids.at(static_cast<std::size_t>(i) % ids.size()), {}, {}, {}, {}}}});
-      platform_tasks::createTask(*connection, tenant, filler, std::chrono::system_clock::now());
+      platform_tasks::createTask(*connection, tenant, filler, app.services().clock());
     }
     transaction.commit();
   }
