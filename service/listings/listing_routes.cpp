@@ -103,8 +103,4 @@ void registerListingRoutes(http::Router& router, Services& services) {
               withServices(services, listingAction));
 }
 
-void registerListingJobRoutes(jobs::JobHost& host, Services& services) {
-  registerListingJobs(host, services);
-}
-
 }  // namespace lx::listings

@@ -5,11 +5,9 @@
 
 #include "app/services.h"
 #include "http/router.h"
-#include "jobs/job_host.h"
 
 namespace lx::listings {
 
 void registerListingRoutes(http::Router& router, Services& services);
-void registerListingJobRoutes(jobs::JobHost& host, Services& services);
 
 }  // namespace lx::listings

@@ -6,4 +6,4 @@ lx_service_module(
     listing_routes.cpp
     listing_work.cpp
   ROUTES listings/listing_routes.h lx::listings::registerListingRoutes
-  JOBS listings/listing_routes.h lx::listings::registerListingJobRoutes)
+  JOBS listings/listing_work.h lx::listings::registerListingJobs)
