@@ -32,6 +32,7 @@
 #include "http/json_body.h"
 #include "platform_gateway/agent_transport.h"
 #include "store/agent_store.h"
+#include "store/catalogue_platform_store.h"
 #include "store/user_store.h"
 
 namespace lx::agents {
@@ -102,6 +103,14 @@ http::Reply tenantAgent(http::Request& request, Services& services) {
       {{"agent", agentJson(device, now)}, {"required", services.settings.relayThroughAgent}});
 }
 
+// Whether a catalogue sync waits for the operator's machine.
+bool catalogueSyncQueued(store::Connection& connection) {
+  for (const auto* kind : {"platform-games", "game-configs"}) {
+    if (store::catalogueSync(connection, kind).state == "queued") return true;
+  }
+  return false;
+}
+
 // GET /saas/platform-agent
 http::Reply platformAgent(http::Request& request, Services& services) {
   auth::requirePlatform(request);
@@ -112,7 +121,7 @@ http::Reply platformAgent(http::Request& request, Services& services) {
   const auto device = agents.latestDevice(kPlatformWorkspace);
   return http::Reply::json(
       {{"agent", agentJson(device, now)},
-       {"queued", agents.queuedCommands(kPlatformWorkspace, "catalog-sync") > 0}});
+       {"queued", catalogueSyncQueued(*connection)}});
 }
 
 // POST /agents/current/show

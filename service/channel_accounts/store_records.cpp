@@ -133,14 +133,16 @@ std::string maskedAccount(std::string_view account) {
   return out;
 }
 
-Credentials credentialsOf(const http::JsonBody& body) {
+Credentials credentialsOf(const http::JsonBody& body, std::size_t longestPassword) {
   Credentials credentials;
   if (auto account = body.text("loginAccount"); account && !account->empty()) {
     if (characterCount(*account) > 100) refuse("登录账号最多 100 个字符");
     credentials.loginAccount = std::move(account);
   }
   if (auto password = body.rawText("password"); password && !password->empty()) {
-    if (characterCount(*password) > 64) refuse("登录密码最多 64 个字符");
+    if (characterCount(*password) > longestPassword) {
+      refuse("登录密码最多 " + std::to_string(longestPassword) + " 个字符");
+    }
     credentials.password = std::move(password);
   }
   return credentials;
@@ -157,11 +159,33 @@ void StoreSecrets::setPassword(store::ChannelAccountRecord& record,
   record.passwordSealed = box_.seal(password, sealContext("password", record));
 }
 
-void StoreSecrets::setSession(store::ChannelAccountRecord& record,
-                              const platform_gateway::StoreSession& session) const {
+std::string sealSession(const crypto::SecretBox& box, const platform_gateway::StoreSession& session,
+                        std::string_view context) {
   json headers = json::array();
   for (const auto& [name, value] : session.headers) headers.push_back({name, value});
-  record.sessionSealed = box_.seal(headers.dump(), sealContext("session", record));
+  return box.seal(headers.dump(), context);
+}
+
+std::optional<platform_gateway::StoreSession> openSession(const crypto::SecretBox& box,
+                                                          std::string_view sealed,
+                                                          std::string_view context) {
+  if (sealed.empty()) return std::nullopt;
+  const auto opened = box.open(sealed, context);
+  if (!opened) return std::nullopt;
+  const auto headers = json::parse(*opened, nullptr, false);
+  if (!headers.is_array()) return std::nullopt;
+  platform_gateway::StoreSession session;
+  for (const auto& pair : headers) {
+    if (pair.is_array() && pair.size() == 2 && pair[0].is_string() && pair[1].is_string()) {
+      session.headers.emplace_back(pair[0].get<std::string>(), pair[1].get<std::string>());
+    }
+  }
+  return session;
+}
+
+void StoreSecrets::setSession(store::ChannelAccountRecord& record,
+                              const platform_gateway::StoreSession& session) const {
+  record.sessionSealed = sealSession(box_, session, sealContext("session", record));
 }
 
 std::optional<std::string> StoreSecrets::loginAccount(
@@ -177,18 +201,7 @@ std::optional<std::string> StoreSecrets::password(const store::ChannelAccountRec
 
 std::optional<platform_gateway::StoreSession> StoreSecrets::session(
     const store::ChannelAccountRecord& record) const {
-  if (record.sessionSealed.empty()) return std::nullopt;
-  const auto opened = box_.open(record.sessionSealed, sealContext("session", record));
-  if (!opened) return std::nullopt;
-  const auto headers = json::parse(*opened, nullptr, false);
-  if (!headers.is_array()) return std::nullopt;
-  platform_gateway::StoreSession session;
-  for (const auto& pair : headers) {
-    if (pair.is_array() && pair.size() == 2 && pair[0].is_string() && pair[1].is_string()) {
-      session.headers.emplace_back(pair[0].get<std::string>(), pair[1].get<std::string>());
-    }
-  }
-  return session;
+  return openSession(box_, record.sessionSealed, sealContext("session", record));
 }
 
 std::optional<store::Platform> platformOf(store::Connection& connection, std::string_view code) {

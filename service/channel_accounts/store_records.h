@@ -35,12 +35,21 @@ void applyFields(const http::JsonBody& body, store::ChannelAccountRecord& record
 // "13****78": a quarter at most of each end, at most 3 and 4 characters.
 std::string maskedAccount(std::string_view account);
 
-// The write-only credentials of a body: trimmed login account ≤ 100, password ≤ 64 as sent.
+// The write-only credentials of a body: trimmed login account ≤ 100, password as sent (≤ 64
+// for a store).
 struct Credentials {
   std::optional<std::string> loginAccount;
   std::optional<std::string> password;
 };
-Credentials credentialsOf(const http::JsonBody& body);
+Credentials credentialsOf(const http::JsonBody& body, std::size_t longestPassword = 64);
+
+// A platform sign-in sealed under `context` (the record it belongs to), and opened again;
+// nothing when it does not open.
+std::string sealSession(const crypto::SecretBox& box, const platform_gateway::StoreSession& session,
+                        std::string_view context);
+std::optional<platform_gateway::StoreSession> openSession(const crypto::SecretBox& box,
+                                                          std::string_view sealed,
+                                                          std::string_view context);
 
 class StoreSecrets {
  public:

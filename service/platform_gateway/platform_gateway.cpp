@@ -99,6 +99,39 @@ std::string fromBeijingTime(const std::string& text) {
   return formatUtc(*at - std::chrono::hours(8));
 }
 
+// A platform address kept only when it is http(s); anything else (another scheme, a script)
+// is dropped.
+std::string webAddress(std::string text) {
+  if (text.starts_with("https://") || text.starts_with("http://")) return text;
+  return {};
+}
+
+std::vector<std::string> textsOf(const json& value) {
+  std::vector<std::string> texts;
+  if (!value.is_array()) return texts;
+  for (const auto& item : value) {
+    if (item.is_string()) texts.push_back(item.get<std::string>());
+  }
+  return texts;
+}
+
+// The list of an answer that may come bare or under `name`.
+const json& listIn(const json& found, const char* name) {
+  static const json empty = json::array();
+  if (found.is_array()) return found;
+  const auto list = found.find(name);
+  return list != found.end() && list->is_array() ? *list : empty;
+}
+
+std::optional<bool> flagOf(const json& value, const char* name) {
+  const auto found = value.find(name);
+  if (found == value.end() || !found->is_boolean()) return std::nullopt;
+  return found->get<bool>();
+}
+
+// Publishing pages ask for at most this many region/server combinations per game.
+constexpr std::size_t kMostCombos = 40;
+
 json imagesOf(const ProductDraft& draft) {
   json images = json::array();
   for (const auto& image : draft.images) images.push_back(image);
@@ -168,6 +201,71 @@ class PangxieDialect final : public PlatformDialect {
     for (const auto& game : found)
       games.push_back({textOf(game, "gameCode"), textOf(game, "gameName")});
     return games;
+  }
+
+  CataloguePage catalogue(Transport& transport, const StoreSession& session, std::int64_t page,
+                          std::int64_t pageSize) const override {
+    HttpAnswer answer;
+    const auto found = data(transport, "读取游戏目录",
+                            request("GET",
+                                    "/api/catalog/games?page=" + std::to_string(page) +
+                                        "&pageSize=" + std::to_string(pageSize),
+                                    session),
+                            answer);
+    CataloguePage out;
+    out.total = found.value("total", std::int64_t{0});
+    for (const auto& game : listIn(found, "list")) {
+      CatalogueGame item{textOf(game, "gameId"),          textOf(game, "gameName"),
+                         webAddress(textOf(game, "icon")), game.value("opened", false),
+                         flagOf(game, "batchImport"),     {},
+                         {}};
+      if (const auto tpl = game.find("template"); tpl != game.end() && tpl->is_object()) {
+        item.templateUrl = webAddress(textOf(*tpl, "url"));
+        if (!item.templateUrl.empty()) item.templateUpdatedAt = textOf(*tpl, "updatedAt");
+      }
+      out.items.push_back(std::move(item));
+    }
+    return out;
+  }
+
+  PublishConfig publishConfig(Transport& transport, const StoreSession& session,
+                              const std::string& gameId) const override {
+    HttpAnswer answer;
+    const auto base = "/api/catalog/games/" + percentEncoded(gameId) + "/publish-config";
+    const auto found = data(transport, "读取发布页配置", request("GET", base, session), answer);
+    PublishConfig config;
+    for (const auto& field : listIn(found, "fields")) {
+      config.fields.push_back({textOf(field, "key"), textOf(field, "label"),
+                               field.value("required", false), textOf(field, "control"),
+                               textsOf(field.value("options", json::array())),
+                               textsOf(field.value("modes", json::array()))});
+    }
+    config.shots = textsOf(found.value("shots", json::array()));
+    const auto& regions = listIn(found, "regions");
+    for (const auto& region : regions) {
+      if (static_cast<std::size_t>(config.combos) >= kMostCombos) {
+        config.truncated = true;
+        break;
+      }
+      const auto name = textOf(region, "name");
+      ++config.combos;
+      try {
+        HttpAnswer regionAnswer;
+        const auto servers = data(
+            transport, "读取区服",
+            request("GET", base + "/servers?region=" + percentEncoded(name), session),
+            regionAnswer);
+        for (const auto& server : listIn(servers, "servers")) {
+          const auto serverName = textOf(server, "name");
+          config.servers.push_back({textOf(server, "id"), textOf(server, "label"),
+                                    {name, serverName.empty() ? textOf(server, "label") : serverName}});
+        }
+      } catch (const PlatformFailure& failure) {
+        if (failure.kind() == PlatformFailure::Kind::SessionExpired) throw;
+        config.errors.push_back(name + "：" + failure.what());
+      }
+    }
+    return config;
   }
 
   bool authorizesBeforePublish() const override { return true; }
@@ -334,6 +432,55 @@ class PanzhiDialect final : public PlatformDialect {
     std::vector<PlatformGame> games;
     for (const auto& game : found) games.push_back({textOf(game, "gameId"), textOf(game, "name")});
     return games;
+  }
+
+  CataloguePage catalogue(Transport& transport, const StoreSession& session, std::int64_t page,
+                          std::int64_t pageSize) const override {
+    HttpAnswer answer;
+    auto found = result(transport, "读取游戏目录",
+                        request("GET",
+                                "/openapi/v2/catalog/games?pageNo=" + std::to_string(page) +
+                                    "&pageSize=" + std::to_string(pageSize),
+                                session),
+                        answer);
+    if (found.contains("data") && found["data"].is_object()) found = found["data"];
+    CataloguePage out;
+    out.total = found.value("total", std::int64_t{0});
+    for (const auto& game : listIn(found, "records")) {
+      out.items.push_back({textOf(game, "gameId"), textOf(game, "gameName"),
+                           webAddress(textOf(game, "icon")), false, std::nullopt, {}, {}});
+    }
+    return out;
+  }
+
+  PublishConfig publishConfig(Transport& transport, const StoreSession& session,
+                              const std::string& gameId) const override {
+    HttpAnswer answer;
+    auto found = result(
+        transport, "读取发布页配置",
+        request("GET", "/openapi/v2/catalog/games/" + percentEncoded(gameId) + "/publish-form",
+                session),
+        answer);
+    if (found.contains("data") && found["data"].is_object()) found = found["data"];
+    PublishConfig config;
+    for (const auto& field : listIn(found, "fields")) {
+      auto control = textOf(field, "type");
+      for (auto& c : control) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      config.fields.push_back({textOf(field, "fieldKey"), textOf(field, "fieldName"),
+                               field.value("must", false), control,
+                               textsOf(field.value("values", json::array())),
+                               textsOf(field.value("scenes", json::array()))});
+    }
+    for (const auto& server : listIn(found, "servers")) {
+      const auto region = textOf(server, "regionName");
+      const auto name = textOf(server, "serverName");
+      std::vector<std::string> path;
+      if (!region.empty()) path.push_back(region);
+      path.push_back(name);
+      config.servers.push_back({textOf(server, "serverId"), name, path});
+    }
+    config.shots = textsOf(found.value("screenshotWays", json::array()));
+    return config;
   }
 
   bool authorizesBeforePublish() const override { return false; }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -51,6 +52,47 @@ struct GoodsPage {
 struct PlatformGame {
   std::string code;
   std::string name;
+};
+
+// A game of a platform's catalogue as the operator's account sees it.
+struct CatalogueGame {
+  std::string id;
+  std::string name;
+  std::string iconUrl;
+  bool opened = false;              // the merchant account has the game opened
+  std::optional<bool> batchImport;  // nothing when the platform does not say
+  std::string templateUrl;
+  std::string templateUpdatedAt;
+};
+
+struct CataloguePage {
+  std::vector<CatalogueGame> items;
+  std::int64_t total = 0;
+};
+
+// What a game's publishing page asks for.
+struct PublishField {
+  std::string key;
+  std::string label;
+  bool required = false;
+  std::string control;  // image, input, multi, single, text
+  std::vector<std::string> options;
+  std::vector<std::string> modes;  // where the field is used
+};
+
+struct PublishServer {
+  std::string id;
+  std::string label;
+  std::vector<std::string> path;  // names from region to server
+};
+
+struct PublishConfig {
+  std::vector<PublishField> fields;
+  std::vector<PublishServer> servers;
+  std::vector<std::string> shots;  // screenshot methods
+  std::int64_t combos = 0;         // region/server combinations asked for
+  bool truncated = false;          // not every combination was asked for
+  std::vector<std::string> errors;  // combinations that failed
 };
 
 // What a new product is made of. Amounts are cents.
@@ -128,6 +170,12 @@ class PlatformDialect {
   virtual PlatformProduct relist(Transport& transport, const StoreSession& session,
                                  const std::string& externalId) const = 0;
   virtual std::vector<PlatformGame> games(Transport& transport) const = 0;
+  // One page (from 1) of the platform's game catalogue, as the signed-in account sees it.
+  virtual CataloguePage catalogue(Transport& transport, const StoreSession& session,
+                                  std::int64_t page, std::int64_t pageSize) const = 0;
+  // The publishing page of one of the platform's games.
+  virtual PublishConfig publishConfig(Transport& transport, const StoreSession& session,
+                                      const std::string& gameId) const = 0;
   // Whether a product is published only after a QR authorization (螃蟹); otherwise the product
   // is made first and authorized afterwards (盼之).
   virtual bool authorizesBeforePublish() const = 0;

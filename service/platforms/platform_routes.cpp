@@ -21,8 +21,9 @@ std::string webUrlOf(const Settings& settings, const store::Platform& platform) 
 // everywhere in the tenant's data. `webUrl` is where a seller signs in on the platform's web site
 // (the platform's own setting, else the sign-in page under the configured address).
 http::Reply listPlatforms(http::Request& request, Services& services) {
-  auth::requireTenant(request);
-  auth::require(request, "platforms.view");
+  // The platform workspace reads the list too (its logs and settings name platforms).
+  const auto& access = auth::requireWorkspace(request);
+  if (access.tenant) auth::require(request, "platforms.view");
   auto connection = services.database.connect();
   json items = json::array();
   for (const auto& platform : store::listPlatforms(*connection)) {

@@ -120,13 +120,4 @@ std::optional<AgentCommand> AgentStore::command(std::string_view id) {
   return readCommand(query.row());
 }
 
-std::int64_t AgentStore::queuedCommands(std::string_view workspace, std::string_view kind) {
-  auto query = connection_.prepare(
-      "SELECT COUNT(*) FROM agent_commands WHERE workspace = ? AND kind = ?"
-      " AND status IN ('queued', 'leased')");
-  query.bind(workspace, kind);
-  query.next();
-  return query.row().integer(0);
-}
-
 }  // namespace lx::store

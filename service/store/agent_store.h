@@ -61,7 +61,6 @@ class AgentStore {
   // The sender gave up waiting: a command not finished yet fails.
   void abandonCommand(std::string_view id, std::string_view result, std::string_view now);
   std::optional<AgentCommand> command(std::string_view id);
-  std::int64_t queuedCommands(std::string_view workspace, std::string_view kind);
 
  private:
   Connection& connection_;

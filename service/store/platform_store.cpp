@@ -13,4 +13,8 @@ std::vector<Platform> listPlatforms(Connection& connection) {
   return platforms;
 }
 
+bool setPlatformEnabled(Connection& connection, std::string_view code, bool enabled) {
+  return connection.execute("UPDATE platforms SET enabled = ? WHERE code = ?", enabled, code) > 0;
+}
+
 }  // namespace lx::store

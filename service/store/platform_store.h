@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "store/database.h"
@@ -19,5 +20,7 @@ struct Platform {
 
 // In their fixed order.
 std::vector<Platform> listPlatforms(Connection& connection);
+// Opens or closes a platform to the tenants; false for an unknown code.
+bool setPlatformEnabled(Connection& connection, std::string_view code, bool enabled);
 
 }  // namespace lx::store

@@ -6,6 +6,7 @@ lx_service_module(
     attribute_store.cpp
     callback_outbox_store.cpp
     catalog_store.cpp
+    catalogue_platform_store.cpp
     channel_account_store.cpp
     connection_pool.cpp
     data_dir.cpp
