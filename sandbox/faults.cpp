@@ -81,7 +81,8 @@ const std::vector<std::string>& operationNames() {
   static const std::vector<std::string> names = {
       "login",      "profile",  "publish-auth", "auth-status",    "authorize",
       "publish",    "query",    "delist",       "relist",         "update",
-      "list-goods", "resubmit", "games",        "game-attributes"};
+      "list-goods", "resubmit", "games",        "game-attributes", "catalog",
+      "publish-config", "publish-servers"};
   return names;
 }
 
