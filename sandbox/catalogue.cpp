@@ -42,21 +42,17 @@ json peaceAttributes() {
 }
 
 json naragaAttributes() {
-  return json::array({{{"key", "channel"},
-                       {"name", "渠道"},
-                       {"type", "select"},
-                       {"options", {"Steam", "网易"}}},
-                      {{"key", "heroCount"}, {"name", "英雄数量"}, {"type", "number"}},
-                      {{"key", "note"}, {"name", "补充说明"}, {"type", "text"}}});
+  return json::array(
+      {{{"key", "channel"}, {"name", "渠道"}, {"type", "select"}, {"options", {"Steam", "网易"}}},
+       {{"key", "heroCount"}, {"name", "英雄数量"}, {"type", "number"}},
+       {{"key", "note"}, {"name", "补充说明"}, {"type", "text"}}});
 }
 
 // What a game without its own attribute design offers.
 json genericAttributes() {
-  return json::array({{{"key", "server"},
-                       {"name", "区服"},
-                       {"type", "select"},
-                       {"options", {"官服", "渠道服"}}},
-                      {{"key", "note"}, {"name", "补充说明"}, {"type", "text"}}});
+  return json::array(
+      {{{"key", "server"}, {"name", "区服"}, {"type", "select"}, {"options", {"官服", "渠道服"}}},
+       {{"key", "note"}, {"name", "补充说明"}, {"type", "text"}}});
 }
 
 json attributesOf(const std::string& name) {
@@ -120,16 +116,16 @@ const std::vector<Entry>& pangxieEntries() {
 // 盼之 names mostly match 螃蟹's; a few differ and a few games are only here.
 const std::vector<Entry>& panzhiEntries() {
   static const std::vector<Entry> entries = {
-      {"1001", "王者荣耀", true, -1, nullptr},      {"1002", "和平精英", true, -1, nullptr},
-      {"1003", "永劫无间", true, -1, nullptr},      {"1004", "原神（官服）", true, -1, nullptr},
-      {"1005", "三角洲行动", true, -1, nullptr},    {"1006", "英雄联盟", true, -1, nullptr},
-      {"1007", "穿越火线", true, -1, nullptr},      {"1008", "第五人格", true, -1, nullptr},
-      {"1009", "蛋仔派对", true, -1, nullptr},      {"1010", "逆水寒手游", true, -1, nullptr},
-      {"1011", "梦幻西游", true, -1, nullptr},      {"1012", "崩坏：星穹铁道", true, -1, nullptr},
-      {"1013", "火影忍者手游", true, -1, nullptr},  {"1014", "金铲铲之战", true, -1, nullptr},
-      {"1015", "光遇", true, -1, nullptr},          {"1016", "暗区突围", true, -1, nullptr},
-      {"1017", "无畏契约", true, -1, nullptr},      {"1018", "鸣潮", true, -1, nullptr},
-      {"1019", "率土之滨", true, -1, nullptr},      {"1020", "天涯明月刀", true, -1, nullptr},
+      {"1001", "王者荣耀", true, -1, nullptr},     {"1002", "和平精英", true, -1, nullptr},
+      {"1003", "永劫无间", true, -1, nullptr},     {"1004", "原神（官服）", true, -1, nullptr},
+      {"1005", "三角洲行动", true, -1, nullptr},   {"1006", "英雄联盟", true, -1, nullptr},
+      {"1007", "穿越火线", true, -1, nullptr},     {"1008", "第五人格", true, -1, nullptr},
+      {"1009", "蛋仔派对", true, -1, nullptr},     {"1010", "逆水寒手游", true, -1, nullptr},
+      {"1011", "梦幻西游", true, -1, nullptr},     {"1012", "崩坏：星穹铁道", true, -1, nullptr},
+      {"1013", "火影忍者手游", true, -1, nullptr}, {"1014", "金铲铲之战", true, -1, nullptr},
+      {"1015", "光遇", true, -1, nullptr},         {"1016", "暗区突围", true, -1, nullptr},
+      {"1017", "无畏契约", true, -1, nullptr},     {"1018", "鸣潮", true, -1, nullptr},
+      {"1019", "率土之滨", true, -1, nullptr},     {"1020", "天涯明月刀", true, -1, nullptr},
   };
   return entries;
 }
@@ -164,12 +160,9 @@ const std::string& iconPng() {
 std::vector<json> builtIn(const std::string& platform) {
   std::vector<json> games;
   for (const auto& entry : platform == "pangxie" ? pangxieEntries() : panzhiEntries()) {
-    json game = {{"gameCode", entry.id},
-                 {"name", entry.name},
-                 {"icon", iconPath(platform, entry.id)},
-                 {"opened", entry.opened},
-                 {"template", nullptr},
-                 {"attributes", attributesOf(entry.name)}};
+    json game = {
+        {"gameCode", entry.id},   {"name", entry.name},  {"icon", iconPath(platform, entry.id)},
+        {"opened", entry.opened}, {"template", nullptr}, {"attributes", attributesOf(entry.name)}};
     if (entry.batchImport >= 0) {
       game["batchImport"] = entry.batchImport == 1;
     }
@@ -245,15 +238,14 @@ json checkedGame(const std::string& platform, const std::string& gameId, const j
   if (!nonEmptyText(body.value("name", json()))) {
     throw bad("name 必须是非空文本");
   }
-  json game = {{"gameCode", gameId},
-               {"name", body.at("name")},
-               {"icon", iconPath(platform, gameId)},
-               {"opened", false},
-               {"template", nullptr},
-               {"attributes", current.is_object() ? current.at("attributes") : genericAttributes()}};
-  const auto has = [&](const char* key) {
-    return body.contains(key) && !body.at(key).is_null();
-  };
+  json game = {
+      {"gameCode", gameId},
+      {"name", body.at("name")},
+      {"icon", iconPath(platform, gameId)},
+      {"opened", false},
+      {"template", nullptr},
+      {"attributes", current.is_object() ? current.at("attributes") : genericAttributes()}};
+  const auto has = [&](const char* key) { return body.contains(key) && !body.at(key).is_null(); };
   if (has("icon")) {
     if (!nonEmptyText(body.at("icon"))) {
       throw bad("icon 必须是非空文本");

@@ -286,9 +286,10 @@ json Platform::game(const std::string& platform, const std::string& gameId) {
 json Platform::gameConfig(const std::string& platform, const std::string& gameId) {
   const std::lock_guard lock(mutex_);
   gameRecord(platform, gameId);
-  auto config = store_.get(platform, "game-config", gameId);
-  return config ? *config : json{{"fields", json::array()}, {"servers", json::array()},
-                                 {"shots", json::array()}};
+  // Every game is stored with its config; an empty one stands in should it be missing.
+  return store_.get(platform, "game-config", gameId)
+      .value_or(
+          json{{"fields", json::array()}, {"servers", json::array()}, {"shots", json::array()}});
 }
 
 json Platform::putGame(const std::string& platform, const std::string& gameId, const json& body) {
@@ -298,8 +299,7 @@ json Platform::putGame(const std::string& platform, const std::string& gameId, c
   store_.put(platform, "game", gameId, game);
   if (!current) {
     const auto ordinal = static_cast<int>(store_.all(platform, "game").size());
-    store_.put(platform, "game-config", gameId,
-               catalogue::defaultConfig(platform, game, ordinal));
+    store_.put(platform, "game-config", gameId, catalogue::defaultConfig(platform, game, ordinal));
   }
   return game;
 }
@@ -909,7 +909,8 @@ void Platform::seedDemo(const json& demoSellers) {
                                {"password", entry.at("password")},
                                {"nickname", entry.value("nickname", entry.at("account"))}});
     // The catalogue seller (a merchant) has no products: it is for the catalogue calls.
-    const auto catalogueSeller = demoSellers.value("catalogue", json::object()).value(platform, json());
+    const auto catalogueSeller =
+        demoSellers.value("catalogue", json::object()).value(platform, json());
     if (catalogueSeller.is_object()) {
       body["sellers"].push_back(
           {{"platform", platform},

@@ -569,8 +569,8 @@ void Server::routePangxie() {
                     {"shots", config.at("shots")},
                     {"regions", regions}};
       });
-  api("GET", R"(/pangxie/api/catalog/games/([^/]+)/publish-config/servers)", kPx,
-      "publish-servers", [this](const Request& req) {
+  api("GET", R"(/pangxie/api/catalog/games/([^/]+)/publish-config/servers)", kPx, "publish-servers",
+      [this](const Request& req) {
         sellerOf(kPx, req);
         const auto config = platform_->gameConfig(kPx, req.matches[1].str());
         const auto region = req.get_param_value("region");
@@ -584,8 +584,9 @@ void Server::routePangxie() {
         json servers = json::array();
         for (const auto& server : config.at("servers")) {
           if (server.at("path")[0] == region) {
-            servers.push_back(
-                {{"id", server.at("id")}, {"label", server.at("label")}, {"name", server.at("path")[1]}});
+            servers.push_back({{"id", server.at("id")},
+                               {"label", server.at("label")},
+                               {"name", server.at("path")[1]}});
           }
         }
         return json{{"region", region}, {"servers", servers}};
@@ -738,7 +739,8 @@ void Server::routePanzhi() {
                              {"serverName", server.at("path")[1]},
                              {"regionName", server.at("path")[0]}});
         }
-        return json{{"fields", fields}, {"servers", servers}, {"screenshotWays", config.at("shots")}};
+        return json{
+            {"fields", fields}, {"servers", servers}, {"screenshotWays", config.at("shots")}};
       });
   api("POST", "/panzhi/openapi/v2/products", kPz, "publish", [this](const Request& req) {
     const auto seller = sellerOf(kPz, req);
@@ -972,7 +974,10 @@ void Server::control(const std::string& method, const std::string& pattern,
     } catch (const PlatformError& error) {
       const bool missing =
           error.refusal() == Refusal::NotFound || error.refusal() == Refusal::GameNotFound;
-      sendJson(res, error.refusal() == Refusal::BadInput ? 400 : missing ? 404 : 409,
+      sendJson(res,
+               error.refusal() == Refusal::BadInput ? 400
+               : missing                            ? 404
+                                                    : 409,
                {{"code", missing ? "not_found" : "refused"},
                 {"message", error.what()},
                 {"requestId", requestId()}});

@@ -769,9 +769,9 @@ TEST_F(SandboxTest, PangxieCatalogueIsPagedAndOpenedOnlyForMerchants) {
   EXPECT_EQ(picture->body.substr(0, 8), "\x89PNG\r\n\x1a\n");
 
   for (const std::string query : {"pageSize=101", "page=0", "pageSize=x"}) {
-    EXPECT_EQ(call("GET", "/pangxie/api/catalog/games?" + query, nullptr, pxHeaders_)
-                  .second.at("code"),
-              2001)
+    EXPECT_EQ(
+        call("GET", "/pangxie/api/catalog/games?" + query, nullptr, pxHeaders_).second.at("code"),
+        2001)
         << query;
   }
 
@@ -867,24 +867,24 @@ TEST_F(SandboxTest, PublishConfigAnswersFieldsRegionsAndServersPerRegion) {
   EXPECT_TRUE(serverIds.count("px-1001"));
 
   const auto form = pz("GET", "/panzhi/openapi/v2/catalog/games/1001/publish-form");
-  EXPECT_EQ(form.at("fields")[1],
-            json({{"fieldKey", "screenshots"},
-                  {"fieldName", "账号截图"},
-                  {"must", true},
-                  {"type", "IMAGE"},
-                  {"values", json::array()},
-                  {"scenes", {"发布页"}}}));
+  EXPECT_EQ(form.at("fields")[1], json({{"fieldKey", "screenshots"},
+                                        {"fieldName", "账号截图"},
+                                        {"must", true},
+                                        {"type", "IMAGE"},
+                                        {"values", json::array()},
+                                        {"scenes", {"发布页"}}}));
   EXPECT_EQ(form.at("servers")[0],
             json({{"serverId", "pz-1001"}, {"serverName", "1区"}, {"regionName", "安卓QQ"}}));
   EXPECT_EQ(form.at("servers").size(), 6U);
   EXPECT_EQ(form.at("screenshotWays"), json({"官方截图", "自助截图"}));
 
-  EXPECT_EQ(call("GET", "/pangxie/api/catalog/games/wzry/publish-config/servers?region=火星", nullptr,
-                 pxHeaders_)
+  EXPECT_EQ(call("GET", "/pangxie/api/catalog/games/wzry/publish-config/servers?region=火星",
+                 nullptr, pxHeaders_)
                 .second.at("code"),
             2001);
-  EXPECT_EQ(call("GET", "/pangxie/api/catalog/games/nope/publish-config", nullptr, pxHeaders_).second,
-            json({{"code", 2002}, {"msg", "游戏不存在：nope"}}));
+  EXPECT_EQ(
+      call("GET", "/pangxie/api/catalog/games/nope/publish-config", nullptr, pxHeaders_).second,
+      json({{"code", 2002}, {"msg", "游戏不存在：nope"}}));
   auto [status, missing] =
       call("GET", "/panzhi/openapi/v2/catalog/games/9999/publish-form", nullptr, pzHeaders_);
   EXPECT_EQ(status, 404);
@@ -893,24 +893,23 @@ TEST_F(SandboxTest, PublishConfigAnswersFieldsRegionsAndServersPerRegion) {
 
 TEST_F(SandboxTest, ControlChangesOfTheCatalogueAreWhatTheNextReadAnswers) {
   pxLogin();
-  const json config = {
-      {"fields",
-       {{{"key", "title"},
-         {"label", "标题"},
-         {"required", true},
-         {"control", "input"},
-         {"options", json::array()},
-         {"modes", {"发布页"}}},
-        {{"key", "platform"},
-         {"label", "系统"},
-         {"required", false},
-         {"control", "single"},
-         {"options", {"安卓", "苹果"}},
-         {"modes", {"发布页"}}}}},
-      {"servers",
-       {{{"id", "px-9"}, {"label", "官服 一区"}, {"path", {"官服", "一区"}}},
-        {{"id", "px-10"}, {"label", "B服 一区"}, {"path", {"B服", "一区"}}}}},
-      {"shots", {"自助截图"}}};
+  const json config = {{"fields",
+                        {{{"key", "title"},
+                          {"label", "标题"},
+                          {"required", true},
+                          {"control", "input"},
+                          {"options", json::array()},
+                          {"modes", {"发布页"}}},
+                         {{"key", "platform"},
+                          {"label", "系统"},
+                          {"required", false},
+                          {"control", "single"},
+                          {"options", {"安卓", "苹果"}},
+                          {"modes", {"发布页"}}}}},
+                       {"servers",
+                        {{{"id", "px-9"}, {"label", "官服 一区"}, {"path", {"官服", "一区"}}},
+                         {{"id", "px-10"}, {"label", "B服 一区"}, {"path", {"B服", "一区"}}}}},
+                       {"shots", {"自助截图"}}};
   EXPECT_EQ(control("PUT", "/_control/catalog/pangxie/games/ys/config", config), config);
   EXPECT_EQ(control("GET", "/_control/catalog/pangxie/games/ys/config"), config);
   const auto answered = px("GET", "/pangxie/api/catalog/games/ys/publish-config");
@@ -924,16 +923,16 @@ TEST_F(SandboxTest, ControlChangesOfTheCatalogueAreWhatTheNextReadAnswers) {
     json change;
     std::string message;
   };
-  for (const auto& c : std::vector<Bad>{
-           {{{"fields", {{{"key", "a"}, {"label", "甲"}, {"control", "slider"}}}}},
-            "发布字段“a”的控件类型无效，只能是 image、input、multi、single 或 text"},
-           {{{"fields", {{{"key", ""}, {"label", "甲"}, {"control", "text"}}}}},
-            "发布字段的 key 不能为空"},
-           {{{"fields", {{{"key", "a"}, {"label", ""}, {"control", "text"}}}}},
-            "发布字段“a”的名称（label）不能为空"},
-           {{{"servers", {{{"id", "s"}, {"label", "一区"}, {"path", {"官服"}}}}}},
-            "区服“s”的 path 必须是 [大区名, 区服名]"},
-           {{{"shots", nullptr}}, "配置必须有 fields、servers 和 shots 三个列表"}}) {
+  for (const auto& c :
+       std::vector<Bad>{{{{"fields", {{{"key", "a"}, {"label", "甲"}, {"control", "slider"}}}}},
+                         "发布字段“a”的控件类型无效，只能是 image、input、multi、single 或 text"},
+                        {{{"fields", {{{"key", ""}, {"label", "甲"}, {"control", "text"}}}}},
+                         "发布字段的 key 不能为空"},
+                        {{{"fields", {{{"key", "a"}, {"label", ""}, {"control", "text"}}}}},
+                         "发布字段“a”的名称（label）不能为空"},
+                        {{{"servers", {{{"id", "s"}, {"label", "一区"}, {"path", {"官服"}}}}}},
+                         "区服“s”的 path 必须是 [大区名, 区服名]"},
+                        {{{"shots", nullptr}}, "配置必须有 fields、servers 和 shots 三个列表"}}) {
     auto body = config;
     body.update(c.change);
     auto [status, answer] = call("PUT", "/_control/catalog/pangxie/games/ys/config", body);
@@ -993,9 +992,9 @@ TEST_F(SandboxTest, CatalogueCallsNeedASessionAndMeetTheirFaults) {
   EXPECT_EQ(call("GET", "/panzhi/openapi/v2/catalog/games", nullptr, pzHeaders_).first, 429);
   // Only the catalogue operation was planned: the configs answer.
   px("GET", "/pangxie/api/catalog/games/wzry/publish-config");
-  EXPECT_EQ(control("GET", "/_control/faults").at("pangxie").at("operations").at("catalog").at(
-                "drawn"),
-            3);
+  EXPECT_EQ(
+      control("GET", "/_control/faults").at("pangxie").at("operations").at("catalog").at("drawn"),
+      3);
 }
 
 // The program itself: --listen with port 0 prints the port it got, --demo seeds the sellers of
@@ -1042,11 +1041,10 @@ TEST(SandboxProgram, DemoStartOnAFreePort) {
   EXPECT_EQ(json::parse(list->body).at("result").at("total"), 2);
   // The catalogue seller is a merchant without products.
   const auto& catalogue = demo.at("catalogue").at("pangxie");
-  auto catalogueLogin = http.Post("/pangxie/api/seller/login",
-                                  json{{"account", catalogue.at("account")},
-                                       {"password", catalogue.at("password")}}
-                                      .dump(),
-                                  "application/json");
+  auto catalogueLogin = http.Post(
+      "/pangxie/api/seller/login",
+      json{{"account", catalogue.at("account")}, {"password", catalogue.at("password")}}.dump(),
+      "application/json");
   ASSERT_TRUE(catalogueLogin);
   const auto cookie = catalogueLogin->get_header_value("Set-Cookie");
   auto games = http.Get("/pangxie/api/catalog/games?pageSize=100",
