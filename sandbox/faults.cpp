@@ -79,9 +79,9 @@ json outcomeJson(const Outcome& outcome) {
 
 const std::vector<std::string>& operationNames() {
   static const std::vector<std::string> names = {
-      "login",      "profile",  "publish-auth", "auth-status",    "authorize",
-      "publish",    "query",    "delist",       "relist",         "update",
-      "list-goods", "resubmit", "games",        "game-attributes"};
+      "login", "profile",         "publish-auth", "auth-status",    "authorize",      "publish",
+      "query", "delist",          "relist",       "update",         "list-goods",     "resubmit",
+      "games", "game-attributes", "catalog",      "publish-config", "publish-servers"};
   return names;
 }
 

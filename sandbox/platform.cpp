@@ -1,5 +1,7 @@
 #include "platform.h"
 
+#include "catalogue.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -74,47 +76,6 @@ void checkStateAndStep(const json& body) {
       !oneOf(body.at("publishStep"), steps)) {
     throw ControlError(400, "bad_input", "未知的发布步骤");
   }
-}
-
-json defaultCatalogue() {
-  return json::array({
-      {{"gameCode", "wzry"},
-       {"name", "王者荣耀"},
-       {"attributes", json::array({{{"key", "server"},
-                                    {"name", "区服"},
-                                    {"type", "select"},
-                                    {"options", {"安卓QQ", "安卓微信", "苹果QQ", "苹果微信"}}},
-                                   {{"key", "rank"},
-                                    {"name", "段位"},
-                                    {"type", "select"},
-                                    {"options", {"钻石", "星耀", "王者", "荣耀王者"}}},
-                                   {{"key", "heroCount"}, {"name", "英雄数量"}, {"type", "number"}},
-                                   {{"key", "skinCount"}, {"name", "皮肤数量"}, {"type", "number"}},
-                                   {{"key", "rareSkins"},
-                                    {"name", "稀有皮肤"},
-                                    {"type", "multi"},
-                                    {"options", {"无双", "荣耀典藏", "传说", "限定"}}},
-                                   {{"key", "note"}, {"name", "补充说明"}, {"type", "text"}}})}},
-      {{"gameCode", "hpjy"},
-       {"name", "和平精英"},
-       {"attributes", json::array({{{"key", "server"},
-                                    {"name", "区服"},
-                                    {"type", "select"},
-                                    {"options", {"安卓QQ", "安卓微信", "苹果QQ", "苹果微信"}}},
-                                   {{"key", "level"}, {"name", "等级"}, {"type", "number"}},
-                                   {{"key", "outfits"},
-                                    {"name", "套装"},
-                                    {"type", "multi"},
-                                    {"options", {"玛莎拉蒂", "特斯拉", "兰博基尼", "霸王龙"}}}})}},
-      {{"gameCode", "yjwj"},
-       {"name", "永劫无间"},
-       {"attributes", json::array({{{"key", "channel"},
-                                    {"name", "渠道"},
-                                    {"type", "select"},
-                                    {"options", {"Steam", "网易"}}},
-                                   {{"key", "heroCount"}, {"name", "英雄数量"}, {"type", "number"}},
-                                   {{"key", "note"}, {"name", "补充说明"}, {"type", "text"}}})}},
-  });
 }
 
 }  // namespace
@@ -220,14 +181,23 @@ json validateFields(const json& fields, const json& game, bool partial) {
 Platform::Platform(Store& store, Clock& clock, Faults& faults)
     : store_(store), clock_(clock), faults_(faults), random_(std::random_device{}()) {
   clock_.setOffsetSeconds(store_.value("clock-offset-seconds"));
-  if (store_.count("game") == 0) {
+  if (store_.all("pangxie", "game").empty() && store_.all("panzhi", "game").empty()) {
+    // A store written before each platform had its own catalogue holds one shared list.
+    for (const auto& game : store_.all("_", "game")) {
+      store_.erase("_", "game", game.at("gameCode").get<std::string>());
+    }
     seedCatalogue();
   }
 }
 
 void Platform::seedCatalogue() {
-  for (const auto& game : defaultCatalogue()) {
-    store_.put("_", "game", game.at("gameCode").get<std::string>(), game);
+  for (const std::string platform : {"pangxie", "panzhi"}) {
+    int ordinal = 0;
+    for (const auto& game : catalogue::builtIn(platform)) {
+      const auto id = game.at("gameCode").get<std::string>();
+      store_.put(platform, "game", id, game);
+      store_.put(platform, "game-config", id, catalogue::defaultConfig(platform, game, ++ordinal));
+    }
   }
 }
 
@@ -295,18 +265,59 @@ std::optional<json> Platform::seller(const std::string& platform, int64_t id) {
 
 // ---- catalogue ----
 
-std::vector<json> Platform::games() {
-  const std::lock_guard lock(mutex_);
-  return store_.all("_", "game");
-}
-
-json Platform::game(const std::string& gameCode) {
-  const std::lock_guard lock(mutex_);
-  auto game = store_.get("_", "game", gameCode);
+json Platform::gameRecord(const std::string& platform, const std::string& gameId) {
+  auto game = gameId.empty() ? std::nullopt : store_.get(platform, "game", gameId);
   if (!game) {
-    throw PlatformError(Refusal::GameNotFound, "游戏不存在：" + gameCode);
+    throw PlatformError(Refusal::GameNotFound, "游戏不存在：" + gameId);
   }
   return *game;
+}
+
+std::vector<json> Platform::games(const std::string& platform) {
+  const std::lock_guard lock(mutex_);
+  return store_.all(platform, "game");
+}
+
+json Platform::game(const std::string& platform, const std::string& gameId) {
+  const std::lock_guard lock(mutex_);
+  return gameRecord(platform, gameId);
+}
+
+json Platform::gameConfig(const std::string& platform, const std::string& gameId) {
+  const std::lock_guard lock(mutex_);
+  gameRecord(platform, gameId);
+  // Every game is stored with its config; an empty one stands in should it be missing.
+  return store_.get(platform, "game-config", gameId)
+      .value_or(
+          json{{"fields", json::array()}, {"servers", json::array()}, {"shots", json::array()}});
+}
+
+json Platform::putGame(const std::string& platform, const std::string& gameId, const json& body) {
+  const std::lock_guard lock(mutex_);
+  const auto current = store_.get(platform, "game", gameId);
+  auto game = catalogue::checkedGame(platform, gameId, body, current ? *current : json());
+  store_.put(platform, "game", gameId, game);
+  if (!current) {
+    const auto ordinal = static_cast<int>(store_.all(platform, "game").size());
+    store_.put(platform, "game-config", gameId, catalogue::defaultConfig(platform, game, ordinal));
+  }
+  return game;
+}
+
+void Platform::deleteGame(const std::string& platform, const std::string& gameId) {
+  const std::lock_guard lock(mutex_);
+  gameRecord(platform, gameId);
+  store_.erase(platform, "game", gameId);
+  store_.erase(platform, "game-config", gameId);
+}
+
+json Platform::putGameConfig(const std::string& platform, const std::string& gameId,
+                             const json& body) {
+  const std::lock_guard lock(mutex_);
+  gameRecord(platform, gameId);
+  auto config = catalogue::checkedConfig(body);
+  store_.put(platform, "game-config", gameId, config);
+  return config;
 }
 
 // ---- authorizations ----
@@ -446,9 +457,7 @@ json Platform::startPublishAuth(const std::string& platform, int64_t sellerId,
   if (gameCode.empty()) {
     throw bad("请选择游戏");
   }
-  if (!store_.get("_", "game", gameCode)) {
-    throw PlatformError(Refusal::GameNotFound, "游戏不存在：" + gameCode);
-  }
+  gameRecord(platform, gameCode);
   return newAuth(platform, sellerId, "publish", gameCode, 0);
 }
 
@@ -608,8 +617,8 @@ json Platform::publish(const std::string& platform, int64_t sellerId, const json
   if (fields.contains("gameCode") && fields.at("gameCode") != gameCode) {
     throw bad("游戏与授权时选择的游戏不一致");
   }
-  const auto game = store_.get("_", "game", gameCode);
-  auto product = validateFields(fields, *game, false);
+  const auto game = gameRecord(platform, gameCode);
+  auto product = validateFields(fields, game, false);
   product["gameCode"] = gameCode;
   product = addProduct(platform, sellerId, product, state::kReviewing);
   const auto plan = faults_.review(platform);
@@ -633,11 +642,8 @@ json Platform::createUnpublished(const std::string& platform, int64_t sellerId,
   if (gameCode.empty()) {
     throw bad("请选择游戏");
   }
-  const auto game = store_.get("_", "game", gameCode);
-  if (!game) {
-    throw PlatformError(Refusal::GameNotFound, "游戏不存在：" + gameCode);
-  }
-  auto product = validateFields(fields, *game, false);
+  const auto game = gameRecord(platform, gameCode);
+  auto product = validateFields(fields, game, false);
   product["gameCode"] = gameCode;
   product = addProduct(platform, sellerId, product, state::kUnpublished);
   product["publishStep"] = kStepAuthorize;
@@ -683,8 +689,8 @@ json Platform::update(const std::string& platform, const std::string& ref, int64
   if (std::find(editable.begin(), editable.end(), current) == editable.end()) {
     throw wrongState(product, "编辑");
   }
-  const auto game = store_.get("_", "game", product.at("gameCode").get<std::string>());
-  const auto changes = validateFields(fields, *game, true);
+  const auto game = gameRecord(platform, product.at("gameCode").get<std::string>());
+  const auto changes = validateFields(fields, game, true);
   if (changes.empty()) {
     throw bad("没有需要修改的内容");
   }
@@ -827,6 +833,7 @@ json Platform::addSeller(const std::string& platform, const json& entry) {
                                                     : "PZU" + std::to_string(700000 + number))},
                  {"nickname", entry.value("nickname", account)},
                  {"refusedLogin", entry.value("refusedLogin", false)},
+                 {"personal", entry.value("personal", false)},
                  {"sessionSeconds", entry.value("sessionSeconds", kDefaultSessionSeconds)}};
   store_.put(platform, "seller", std::to_string(number), seller);
   return seller;
@@ -859,7 +866,7 @@ json Platform::seed(const json& body) {
     if (seller.is_null()) {
       throw ControlError(400, "bad_input", "商品的 seller 必须是已有卖家的账号");
     }
-    const auto game = store_.get("_", "game", entry.value("gameCode", std::string()));
+    const auto game = store_.get(platform, "game", entry.value("gameCode", std::string()));
     if (!game) {
       throw ControlError(400, "bad_input", "商品的 gameCode 不在游戏目录中");
     }
@@ -901,11 +908,22 @@ void Platform::seedDemo(const json& demoSellers) {
                                {"account", entry.at("account")},
                                {"password", entry.at("password")},
                                {"nickname", entry.value("nickname", entry.at("account"))}});
+    // The catalogue seller (a merchant) has no products: it is for the catalogue calls.
+    const auto catalogueSeller =
+        demoSellers.value("catalogue", json::object()).value(platform, json());
+    if (catalogueSeller.is_object()) {
+      body["sellers"].push_back(
+          {{"platform", platform},
+           {"account", catalogueSeller.at("account")},
+           {"password", catalogueSeller.at("password")},
+           {"nickname", catalogueSeller.value("nickname", catalogueSeller.at("account"))}});
+    }
     const auto& account = entry.at("account");
+    const bool pangxie = platform == "pangxie";
     body["products"].push_back(
         {{"platform", platform},
          {"seller", account},
-         {"gameCode", "wzry"},
+         {"gameCode", pangxie ? "wzry" : "1001"},
          {"title", "王者荣耀 安卓QQ 星耀 88英雄 120皮肤"},
          {"description", "演示商品：可改实名，无二次实名。"},
          {"attributes",
@@ -917,7 +935,7 @@ void Platform::seedDemo(const json& demoSellers) {
     body["products"].push_back(
         {{"platform", platform},
          {"seller", account},
-         {"gameCode", "hpjy"},
+         {"gameCode", pangxie ? "hpjy" : "1002"},
          {"title", "和平精英 苹果微信 68级 玛莎拉蒂"},
          {"attributes", {{"server", "苹果微信"}, {"level", 68}, {"outfits", {"玛莎拉蒂"}}}},
          {"price", 23900},
@@ -927,8 +945,6 @@ void Platform::seedDemo(const json& demoSellers) {
          {"state", state::kOffShelf}});
   }
   seed(body);
-  const std::lock_guard lock(mutex_);
-  seedCatalogue();
 }
 
 json Platform::review(const std::string& platform, const std::string& ref, bool pass,
@@ -967,13 +983,13 @@ json Platform::review(const std::string& platform, const std::string& ref, bool 
 json Platform::controlEdit(const std::string& platform, const std::string& ref, const json& body) {
   const std::lock_guard lock(mutex_);
   auto product = loadProduct(platform, ref, 0);
-  const auto game = store_.get("_", "game", product.at("gameCode").get<std::string>());
+  const auto game = gameRecord(platform, product.at("gameCode").get<std::string>());
   json fields = body;
   if (body.contains("price")) {
     fields["priceCents"] = body.at("price");
   }
   try {
-    product.update(validateFields(fields, *game, true));
+    product.update(validateFields(fields, game, true));
   } catch (const PlatformError& error) {
     throw ControlError(400, "bad_input", error.what());
   }
@@ -1018,11 +1034,13 @@ json Platform::updateSeller(const std::string& platform, const std::string& acco
   if (seller.is_null()) {
     throw ControlError(404, "not_found", "卖家不存在：" + account);
   }
-  if (body.contains("refusedLogin")) {
-    if (!body.at("refusedLogin").is_boolean()) {
-      throw ControlError(400, "bad_input", "refusedLogin 必须是布尔值");
+  for (const char* key : {"refusedLogin", "personal"}) {
+    if (body.contains(key)) {
+      if (!body.at(key).is_boolean()) {
+        throw ControlError(400, "bad_input", std::string(key) + " 必须是布尔值");
+      }
+      seller[key] = body.at(key);
     }
-    seller["refusedLogin"] = body.at("refusedLogin");
   }
   if (body.contains("sessionSeconds")) {
     if (!body.at("sessionSeconds").is_number_integer() ||

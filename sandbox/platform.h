@@ -54,7 +54,9 @@ inline constexpr const char* kUnpublished = "待发布";
 }  // namespace state
 
 // The platforms' state and rules, dialect-neutral. Records are JSON documents:
-//   seller  {id, account, password, externalUserId, nickname, refusedLogin, sessionSeconds}
+//   seller  {id, account, password, externalUserId, nickname, refusedLogin, personal,
+//            sessionSeconds}
+//   game, game-config: see catalogue.h (per platform)
 //   session {token, sellerId, createdAt, expiresAt}
 //   product {id, code, sellerId, gameCode, title, description, attributes, images, priceCents,
 //            sellerPhone, subAccountId, gameAccount, gamePassword, state, publishStep,
@@ -77,9 +79,12 @@ class Platform {
   nlohmann::json sellerForSession(const std::string& platform, const std::string& token);
   std::optional<nlohmann::json> seller(const std::string& platform, int64_t id);
 
-  // The game catalogue, shared by both platforms.
-  std::vector<nlohmann::json> games();
-  nlohmann::json game(const std::string& gameCode);
+  // The platform's game catalogue: 螃蟹 keys games by code, 盼之 by numeric id. Products are
+  // checked against the attributes of their game on their platform.
+  std::vector<nlohmann::json> games(const std::string& platform);
+  nlohmann::json game(const std::string& platform, const std::string& gameId);
+  // The game's publishing-page config (neutral form, catalogue.h).
+  nlohmann::json gameConfig(const std::string& platform, const std::string& gameId);
 
   // Authorizations. 螃蟹 authorizes before the product exists (kind publish), 盼之 after it
   // (kind authorize).
@@ -131,6 +136,12 @@ class Platform {
   int64_t expireSessions(const std::string& platform, const std::string& account,
                          const std::string& token);
   int64_t advanceClock(int64_t seconds);
+  // Adds or replaces a game (a new one gets the default config), removes one, replaces a config.
+  nlohmann::json putGame(const std::string& platform, const std::string& gameId,
+                         const nlohmann::json& body);
+  void deleteGame(const std::string& platform, const std::string& gameId);
+  nlohmann::json putGameConfig(const std::string& platform, const std::string& gameId,
+                               const nlohmann::json& body);
   std::vector<nlohmann::json> orders(const std::string& platform);
   // Every QR authorization of the platform, newest last: {id, token, kind, status, scanPath}.
   std::vector<nlohmann::json> authorizations(const std::string& platform);
@@ -149,6 +160,7 @@ class Platform {
   nlohmann::json addProduct(const std::string& platform, int64_t sellerId, nlohmann::json fields,
                             const std::string& state);
   nlohmann::json sellerByAccount(const std::string& platform, const std::string& account);
+  nlohmann::json gameRecord(const std::string& platform, const std::string& gameId);
   void seedCatalogue();
   std::string randomToken();
 

@@ -6,6 +6,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <csignal>
 #include <cstdio>
 #include <ctime>
@@ -14,6 +16,7 @@
 #include <random>
 #include <regex>
 
+#include "catalogue.h"
 #include "pages.h"
 
 namespace sandbox {
@@ -215,6 +218,22 @@ json panzhiTime(const json& ms) {
   return buffer;
 }
 
+// An address the catalogue keeps as a path under the sandbox, answered with the request's host.
+json address(const json& value, const std::string& base) {
+  if (value.is_string() && value.get<std::string>().rfind('/', 0) == 0) {
+    return base + value.get<std::string>();
+  }
+  return value;
+}
+
+// One page of a list; a page past the end is empty.
+json pageOf(const std::vector<json>& items, int64_t page, int64_t pageSize) {
+  const auto total = static_cast<int64_t>(items.size());
+  const auto begin = std::min(total, (page - 1) * pageSize);
+  const auto end = std::min(total, begin + pageSize);
+  return json(std::vector<json>(items.begin() + begin, items.begin() + end));
+}
+
 // ---- 螃蟹 shapes ----
 
 json pangxieGoods(const json& product, const std::string& base) {
@@ -235,6 +254,23 @@ json pangxieGoods(const json& product, const std::string& base) {
           {"updatedAt", product.at("updatedAt")},
           {"listedAt", product.value("listedAt", json())},
           {"url", base + "/pangxie/goods/" + std::to_string(product.at("id").get<int64_t>())}};
+}
+
+json pangxieCatalogGame(const json& game, const std::string& base, bool personal) {
+  json item = {{"gameId", game.at("gameCode")},
+               {"gameName", game.at("name")},
+               {"icon", address(game.at("icon"), base)},
+               {"opened", !personal && game.value("opened", false)},
+               {"template", nullptr}};
+  if (game.value("batchImport", json()).is_boolean()) {
+    item["batchImport"] = game.at("batchImport");
+  }
+  const auto& templateFile = game.value("template", json());
+  if (templateFile.is_object()) {
+    item["template"] = {{"url", address(templateFile.at("url"), base)},
+                        {"updatedAt", templateFile.at("updatedAt")}};
+  }
+  return item;
 }
 
 json pangxieFields(const json& body) {
@@ -383,10 +419,14 @@ std::string Server::baseUrl(const Request& req) const {
   return "http://" + (host.empty() ? options_.host + ":" + std::to_string(port_) : host);
 }
 
-int64_t Server::sellerOf(const std::string& platform, const Request& req) {
+json Server::sessionSeller(const std::string& platform, const Request& req) {
   const auto token =
       platform == kPx ? cookie(req, "px_session") : req.get_header_value("X-Pz-Token");
-  return platform_->sellerForSession(platform, token).at("id").get<int64_t>();
+  return platform_->sellerForSession(platform, token);
+}
+
+int64_t Server::sellerOf(const std::string& platform, const Request& req) {
+  return sessionSeller(platform, req).at("id").get<int64_t>();
 }
 
 bool Server::meetFault(const std::string& platform, const std::string& operation,
@@ -492,17 +532,64 @@ void Server::routePangxie() {
   });
   api("GET", "/pangxie/api/games", kPx, "games", [this](const Request&) {
     json list = json::array();
-    for (const auto& game : platform_->games()) {
+    for (const auto& game : platform_->games(kPx)) {
       list.push_back({{"gameCode", game.at("gameCode")}, {"gameName", game.at("name")}});
     }
     return list;
   });
   api("GET", R"(/pangxie/api/games/([^/]+)/attributes)", kPx, "game-attributes",
       [this](const Request& req) {
-        const auto game = platform_->game(req.matches[1].str());
+        const auto game = platform_->game(kPx, req.matches[1].str());
         return json{{"gameCode", game.at("gameCode")},
                     {"gameName", game.at("name")},
                     {"attributes", game.at("attributes")}};
+      });
+  api("GET", "/pangxie/api/catalog/games", kPx, "catalog", [this](const Request& req) {
+    const bool personal = sessionSeller(kPx, req).value("personal", false);
+    const auto page = pageNumber(req, "page", 1, 100000);
+    const auto pageSize = pageNumber(req, "pageSize", 50, 100);
+    const auto games = platform_->games(kPx);
+    json list = json::array();
+    for (const auto& game : pageOf(games, page, pageSize)) {
+      list.push_back(pangxieCatalogGame(game, baseUrl(req), personal));
+    }
+    return json{{"total", games.size()}, {"page", page}, {"list", list}};
+  });
+  api("GET", R"(/pangxie/api/catalog/games/([^/]+)/publish-config)", kPx, "publish-config",
+      [this](const Request& req) {
+        sellerOf(kPx, req);
+        const auto gameId = req.matches[1].str();
+        const auto config = platform_->gameConfig(kPx, gameId);
+        json regions = json::array();
+        for (const auto& name : catalogue::regions(config)) {
+          regions.push_back({{"name", name}});
+        }
+        return json{{"gameId", gameId},
+                    {"fields", config.at("fields")},
+                    {"shots", config.at("shots")},
+                    {"regions", regions}};
+      });
+  api("GET", R"(/pangxie/api/catalog/games/([^/]+)/publish-config/servers)", kPx, "publish-servers",
+      [this](const Request& req) {
+        sellerOf(kPx, req);
+        const auto config = platform_->gameConfig(kPx, req.matches[1].str());
+        const auto region = req.get_param_value("region");
+        if (region.empty()) {
+          throw PlatformError(Refusal::BadInput, "请选择大区（region）");
+        }
+        const auto regions = catalogue::regions(config);
+        if (std::find(regions.begin(), regions.end(), region) == regions.end()) {
+          throw PlatformError(Refusal::BadInput, "大区不存在：" + region);
+        }
+        json servers = json::array();
+        for (const auto& server : config.at("servers")) {
+          if (server.at("path")[0] == region) {
+            servers.push_back({{"id", server.at("id")},
+                               {"label", server.at("label")},
+                               {"name", server.at("path")[1]}});
+          }
+        }
+        return json{{"region", region}, {"servers", servers}};
       });
   api("POST", "/pangxie/api/goods/publish-auth", kPx, "publish-auth", [this](const Request& req) {
     const auto seller = sellerOf(kPx, req);
@@ -594,14 +681,14 @@ void Server::routePanzhi() {
   });
   api("GET", "/panzhi/openapi/v2/games", kPz, "games", [this](const Request&) {
     json list = json::array();
-    for (const auto& game : platform_->games()) {
+    for (const auto& game : platform_->games(kPz)) {
       list.push_back({{"gameId", game.at("gameCode")}, {"name", game.at("name")}});
     }
     return list;
   });
   api("GET", R"(/panzhi/openapi/v2/games/([^/]+)/attrs)", kPz, "game-attributes",
       [this](const Request& req) {
-        const auto game = platform_->game(req.matches[1].str());
+        const auto game = platform_->game(kPz, req.matches[1].str());
         static const std::map<std::string, std::string> types = {
             {"select", "SELECT"}, {"multi", "MULTI"}, {"number", "NUMBER"}, {"text", "TEXT"}};
         json attrs = json::array();
@@ -612,6 +699,48 @@ void Server::routePanzhi() {
                            {"values", attribute.value("options", json::array())}});
         }
         return attrs;
+      });
+  api("GET", "/panzhi/openapi/v2/catalog/games", kPz, "catalog", [this](const Request& req) {
+    sellerOf(kPz, req);
+    const auto pageNo = pageNumber(req, "pageNo", 1, 100000);
+    const auto pageSize = pageNumber(req, "pageSize", 50, 100);
+    const auto games = platform_->games(kPz);
+    json records = json::array();
+    for (const auto& game : pageOf(games, pageNo, pageSize)) {
+      records.push_back({{"gameId", game.at("gameCode")},
+                         {"gameName", game.at("name")},
+                         {"icon", address(game.at("icon"), baseUrl(req))}});
+    }
+    const auto total = static_cast<int64_t>(games.size());
+    return json{{"records", records},
+                {"total", total},
+                {"pageNo", pageNo},
+                {"pageSize", pageSize},
+                {"pages", (total + pageSize - 1) / pageSize}};
+  });
+  api("GET", R"(/panzhi/openapi/v2/catalog/games/([^/]+)/publish-form)", kPz, "publish-config",
+      [this](const Request& req) {
+        sellerOf(kPz, req);
+        const auto config = platform_->gameConfig(kPz, req.matches[1].str());
+        json fields = json::array();
+        for (const auto& field : config.at("fields")) {
+          auto type = field.at("control").get<std::string>();
+          std::transform(type.begin(), type.end(), type.begin(), ::toupper);
+          fields.push_back({{"fieldKey", field.at("key")},
+                            {"fieldName", field.at("label")},
+                            {"must", field.at("required")},
+                            {"type", type},
+                            {"values", field.at("options")},
+                            {"scenes", field.at("modes")}});
+        }
+        json servers = json::array();
+        for (const auto& server : config.at("servers")) {
+          servers.push_back({{"serverId", server.at("id")},
+                             {"serverName", server.at("path")[1]},
+                             {"regionName", server.at("path")[0]}});
+        }
+        return json{
+            {"fields", fields}, {"servers", servers}, {"screenshotWays", config.at("shots")}};
       });
   api("POST", "/panzhi/openapi/v2/products", kPz, "publish", [this](const Request& req) {
     const auto seller = sellerOf(kPz, req);
@@ -719,6 +848,11 @@ void Server::routePages(const std::string& platform) {
       products.push_back(shape(product, baseUrl(req)));
     }
     html(res, 200, pages::market(platform, products));
+  });
+  // Every icon address of the catalogue answers the same small picture.
+  http_->Get(prefix + R"(/static/icons/[A-Za-z0-9_-]+\.png)", [](const Request&, Response& res) {
+    res.set_header("Cache-Control", "max-age=3600");
+    res.set_content(catalogue::iconPng(), "image/png");
   });
   http_->Get(prefix + "/login", [platform, html](const Request&, Response& res) {
     html(res, 200, pages::login(platform, ""));
@@ -838,9 +972,13 @@ void Server::control(const std::string& method, const std::string& pattern,
       sendJson(res, error.status(),
                {{"code", error.code()}, {"message", error.what()}, {"requestId", requestId()}});
     } catch (const PlatformError& error) {
-      const int status = error.refusal() == Refusal::NotFound ? 404 : 409;
-      sendJson(res, error.refusal() == Refusal::BadInput ? 400 : status,
-               {{"code", error.refusal() == Refusal::NotFound ? "not_found" : "refused"},
+      const bool missing =
+          error.refusal() == Refusal::NotFound || error.refusal() == Refusal::GameNotFound;
+      sendJson(res,
+               error.refusal() == Refusal::BadInput ? 400
+               : missing                            ? 404
+                                                    : 409,
+               {{"code", missing ? "not_found" : "refused"},
                 {"message", error.what()},
                 {"requestId", requestId()}});
     } catch (const json::exception&) {
@@ -930,6 +1068,25 @@ void Server::routeControl() {
                                                           which.value("account", std::string()),
                                                           which.value("token", std::string()))}};
       });
+  const std::string catalog = R"(/_control/catalog/([a-z]+))";
+  const std::string catalogGame = catalog + "/games/([^/]+)";
+  control("GET", catalog, [this, platformOf](const Request& req) {
+    return json(platform_->games(platformOf(req.matches[1].str())));
+  });
+  control("PUT", catalogGame, [this, body, platformOf](const Request& req) {
+    return platform_->putGame(platformOf(req.matches[1].str()), req.matches[2].str(), body(req));
+  });
+  control("DELETE", catalogGame, [this, platformOf](const Request& req) {
+    platform_->deleteGame(platformOf(req.matches[1].str()), req.matches[2].str());
+    return json{{"ok", true}};
+  });
+  control("GET", catalogGame + "/config", [this, platformOf](const Request& req) {
+    return platform_->gameConfig(platformOf(req.matches[1].str()), req.matches[2].str());
+  });
+  control("PUT", catalogGame + "/config", [this, body, platformOf](const Request& req) {
+    return platform_->putGameConfig(platformOf(req.matches[1].str()), req.matches[2].str(),
+                                    body(req));
+  });
   control("GET", "/_control/clock", [this](const Request&) {
     return json{{"offsetSeconds", clock_.offsetSeconds()}, {"now", clock_.nowMs()}};
   });

@@ -71,6 +71,8 @@ class Server {
   bool meetFault(const std::string& platform, const std::string& operation,
                  const httplib::Request& req, httplib::Response& res);
   void hold(int64_t ms);
+  // The signed-in seller of a dialect request (the session refusal when there is none).
+  nlohmann::json sessionSeller(const std::string& platform, const httplib::Request& req);
   int64_t sellerOf(const std::string& platform, const httplib::Request& req);
   [[nodiscard]] std::string baseUrl(const httplib::Request& req) const;
 

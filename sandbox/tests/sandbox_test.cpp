@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <regex>
 #include <set>
@@ -150,7 +151,7 @@ class SandboxTest : public ::testing::Test {
             {"gamePassword", "secret-1"}};
   }
   static json pzProduct() {
-    return {{"gameId", "hpjy"},
+    return {{"gameId", "1002"},
             {"productName", "和平精英 68级"},
             {"productDesc", "满级"},
             {"attrs", {{"server", "苹果微信"}, {"level", 68}, {"outfits", {"玛莎拉蒂"}}}},
@@ -475,7 +476,7 @@ TEST_F(SandboxTest, HeldRequestsLeaveTheOthersServed) {
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   const auto started = std::chrono::steady_clock::now();
-  EXPECT_EQ(px("GET", "/pangxie/api/games").size(), 3U);
+  EXPECT_EQ(px("GET", "/pangxie/api/games").size(), 30U);
   const auto waited = std::chrono::steady_clock::now() - started;
   EXPECT_GE(waited, std::chrono::milliseconds(300));  // the games latency
   EXPECT_LT(waited, std::chrono::milliseconds(1500));
@@ -547,7 +548,7 @@ TEST_F(SandboxTest, GoodsListsArePagedPerTabAndSeller) {
   for (int i = 1; i <= 5; ++i) {
     panzhi.push_back({{"platform", "panzhi"},
                       {"seller", "pz-seller"},
-                      {"gameCode", "yjwj"},
+                      {"gameCode", "1003"},
                       {"title", "盼之" + std::to_string(i)},
                       {"price", 100 * i},
                       {"sellerPhone", "13800138000"},
@@ -722,7 +723,278 @@ TEST_F(SandboxTest, ProductInputIsCheckedAgainstTheCatalogue) {
   auto [status, answer] = call("POST", "/panzhi/openapi/v2/products", product, pzHeaders_);
   EXPECT_EQ(status, 400);
   EXPECT_EQ(answer.at("errorCode"), "PARAM_INVALID");
-  EXPECT_EQ(pz("GET", "/panzhi/openapi/v2/games/wzry/attrs")[1].at("inputType"), "SELECT");
+  EXPECT_EQ(pz("GET", "/panzhi/openapi/v2/games/1001/attrs")[1].at("inputType"), "SELECT");
+}
+
+TEST_F(SandboxTest, PangxieCatalogueIsPagedAndOpenedOnlyForMerchants) {
+  pxLogin();
+  std::vector<json> games;
+  for (int page = 1; page <= 5; ++page) {
+    const auto answer =
+        px("GET", "/pangxie/api/catalog/games?page=" + std::to_string(page) + "&pageSize=7");
+    EXPECT_EQ(answer.at("total"), 30);
+    EXPECT_EQ(answer.at("page"), page);
+    EXPECT_EQ(answer.at("list").size(), page < 5 ? 7U : 2U);
+    games.insert(games.end(), answer.at("list").begin(), answer.at("list").end());
+  }
+  EXPECT_TRUE(px("GET", "/pangxie/api/catalog/games?page=6&pageSize=7").at("list").empty());
+  EXPECT_EQ(px("GET", "/pangxie/api/catalog/games").at("list").size(), 30U);  // 50 a page
+  std::set<std::string> ids;
+  int opened = 0;
+  int unknownBatchImport = 0;
+  for (const auto& game : games) {
+    ids.insert(game.at("gameId").get<std::string>());
+    opened += game.at("opened").get<bool>() ? 1 : 0;
+    unknownBatchImport += game.contains("batchImport") ? 0 : 1;
+  }
+  EXPECT_EQ(ids.size(), 30U);
+  EXPECT_EQ(opened, 15);
+  EXPECT_GT(unknownBatchImport, 0);
+  const auto& king = games[0];
+  EXPECT_EQ(king.at("gameId"), "wzry");
+  EXPECT_EQ(king.at("gameName"), "王者荣耀");
+  EXPECT_EQ(king.at("batchImport"), true);
+  EXPECT_EQ(king.at("template").at("url"),
+            "http://127.0.0.1:" + std::to_string(port_) + "/pangxie/static/templates/wzry.xlsx");
+  EXPECT_TRUE(games[2].at("template").is_null());  // 永劫无间 has no import template
+
+  // The icon is the sandbox's own address and answers a PNG.
+  const auto icon = king.at("icon").get<std::string>();
+  EXPECT_EQ(icon, "http://127.0.0.1:" + std::to_string(port_) + "/pangxie/static/icons/wzry.png");
+  auto http = client();
+  auto picture = http.Get(icon.substr(icon.find("/pangxie/")));
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(picture->status, 200);
+  EXPECT_EQ(picture->get_header_value("Content-Type"), "image/png");
+  EXPECT_EQ(picture->body.substr(0, 8), "\x89PNG\r\n\x1a\n");
+
+  for (const std::string query : {"pageSize=101", "page=0", "pageSize=x"}) {
+    EXPECT_EQ(
+        call("GET", "/pangxie/api/catalog/games?" + query, nullptr, pxHeaders_).second.at("code"),
+        2001)
+        << query;
+  }
+
+  // A personal seller has no game opened.
+  control("POST", "/_control/seed",
+          {{"sellers",
+            {{{"platform", "pangxie"},
+              {"account", "px-personal"},
+              {"password", "px-pass"},
+              {"personal", true}}}}});
+  pxLogin("px-personal");
+  const auto personal = px("GET", "/pangxie/api/catalog/games");
+  ASSERT_EQ(personal.at("list").size(), 30U);
+  for (const auto& game : personal.at("list")) {
+    EXPECT_FALSE(game.at("opened").get<bool>()) << game.at("gameId");
+  }
+}
+
+TEST_F(SandboxTest, PanzhiCatalogueKeysGamesByNumericIds) {
+  pzLogin();
+  const auto page = pz("GET", "/panzhi/openapi/v2/catalog/games?pageNo=2&pageSize=15");
+  EXPECT_EQ(page.at("total"), 20);
+  EXPECT_EQ(page.at("pages"), 2);
+  EXPECT_EQ(page.at("records").size(), 5U);
+  std::map<std::string, std::string> names;
+  const auto all = pz("GET", "/panzhi/openapi/v2/catalog/games");
+  for (const auto& game : all.at("records")) {
+    const auto id = game.at("gameId").get<std::string>();
+    EXPECT_TRUE(std::regex_match(id, std::regex("[0-9]+"))) << id;
+    EXPECT_NE(game.at("icon").get<std::string>().find("/panzhi/static/icons/" + id + ".png"),
+              std::string::npos);
+    names[id] = game.at("gameName");
+  }
+  EXPECT_EQ(names.size(), 20U);
+  EXPECT_EQ(names["1001"], "王者荣耀");
+  EXPECT_EQ(names["1004"], "原神（官服）");  // named differently from 螃蟹's 原神
+  EXPECT_EQ(pz("GET", "/panzhi/openapi/v2/games").size(), 20U);
+
+  // The 螃蟹 codes are not 盼之 games: neither for attributes nor for products.
+  auto [status, answer] = call("GET", "/panzhi/openapi/v2/games/wzry/attrs", nullptr, pzHeaders_);
+  EXPECT_EQ(status, 404);
+  EXPECT_EQ(answer.at("errorCode"), "GAME_NOT_FOUND");
+  auto product = pzProduct();
+  product["gameId"] = "hpjy";
+  EXPECT_EQ(call("POST", "/panzhi/openapi/v2/products", product, pzHeaders_).first, 404);
+}
+
+TEST_F(SandboxTest, PublishConfigAnswersFieldsRegionsAndServersPerRegion) {
+  pxLogin();
+  pzLogin();
+  const auto config = px("GET", "/pangxie/api/catalog/games/wzry/publish-config");
+  EXPECT_EQ(config.at("gameId"), "wzry");
+  std::map<std::string, json> fields;
+  for (const auto& field : config.at("fields")) {
+    fields[field.at("key").get<std::string>()] = field;
+  }
+  struct Expected {
+    std::string key;
+    std::string control;
+    bool required;
+  };
+  for (const auto& e : std::vector<Expected>{{"title", "input", true},
+                                             {"screenshots", "image", true},
+                                             {"server", "single", true},
+                                             {"rareSkins", "multi", false},
+                                             {"heroCount", "input", false},
+                                             {"note", "text", false}}) {
+    ASSERT_TRUE(fields.count(e.key)) << e.key;
+    EXPECT_EQ(fields[e.key].at("control"), e.control) << e.key;
+    EXPECT_EQ(fields[e.key].at("required"), e.required) << e.key;
+  }
+  EXPECT_EQ(fields["rank"].at("options"), json({"钻石", "星耀", "王者", "荣耀王者"}));
+  EXPECT_EQ(fields["server"].at("modes"), json({"发布页", "批量导入"}));
+  EXPECT_EQ(config.at("shots"), json({"官方截图", "自助截图"}));
+  EXPECT_EQ(config.at("regions"),
+            json({{{"name", "安卓QQ"}}, {{"name", "安卓微信"}}, {{"name", "苹果QQ"}}}));
+
+  std::set<std::string> serverIds;
+  std::vector<size_t> counts;
+  for (const auto& region : config.at("regions")) {
+    const auto name = region.at("name").get<std::string>();
+    const auto answer = px("GET", "/pangxie/api/catalog/games/wzry/publish-config/servers?region=" +
+                                      httplib::detail::encode_query_param(name));
+    EXPECT_EQ(answer.at("region"), name);
+    counts.push_back(answer.at("servers").size());
+    for (const auto& server : answer.at("servers")) {
+      serverIds.insert(server.at("id").get<std::string>());
+      EXPECT_EQ(server.at("label"), name + " " + server.at("name").get<std::string>());
+    }
+  }
+  EXPECT_EQ(counts, std::vector<size_t>({3, 2, 1}));
+  EXPECT_EQ(serverIds.size(), 6U);
+  EXPECT_TRUE(serverIds.count("px-1001"));
+
+  const auto form = pz("GET", "/panzhi/openapi/v2/catalog/games/1001/publish-form");
+  EXPECT_EQ(form.at("fields")[1], json({{"fieldKey", "screenshots"},
+                                        {"fieldName", "账号截图"},
+                                        {"must", true},
+                                        {"type", "IMAGE"},
+                                        {"values", json::array()},
+                                        {"scenes", {"发布页"}}}));
+  EXPECT_EQ(form.at("servers")[0],
+            json({{"serverId", "pz-1001"}, {"serverName", "1区"}, {"regionName", "安卓QQ"}}));
+  EXPECT_EQ(form.at("servers").size(), 6U);
+  EXPECT_EQ(form.at("screenshotWays"), json({"官方截图", "自助截图"}));
+
+  EXPECT_EQ(call("GET", "/pangxie/api/catalog/games/wzry/publish-config/servers?region=火星",
+                 nullptr, pxHeaders_)
+                .second.at("code"),
+            2001);
+  EXPECT_EQ(
+      call("GET", "/pangxie/api/catalog/games/nope/publish-config", nullptr, pxHeaders_).second,
+      json({{"code", 2002}, {"msg", "游戏不存在：nope"}}));
+  auto [status, missing] =
+      call("GET", "/panzhi/openapi/v2/catalog/games/9999/publish-form", nullptr, pzHeaders_);
+  EXPECT_EQ(status, 404);
+  EXPECT_EQ(missing.at("errorCode"), "GAME_NOT_FOUND");
+}
+
+TEST_F(SandboxTest, ControlChangesOfTheCatalogueAreWhatTheNextReadAnswers) {
+  pxLogin();
+  const json config = {{"fields",
+                        {{{"key", "title"},
+                          {"label", "标题"},
+                          {"required", true},
+                          {"control", "input"},
+                          {"options", json::array()},
+                          {"modes", {"发布页"}}},
+                         {{"key", "platform"},
+                          {"label", "系统"},
+                          {"required", false},
+                          {"control", "single"},
+                          {"options", {"安卓", "苹果"}},
+                          {"modes", {"发布页"}}}}},
+                       {"servers",
+                        {{{"id", "px-9"}, {"label", "官服 一区"}, {"path", {"官服", "一区"}}},
+                         {{"id", "px-10"}, {"label", "B服 一区"}, {"path", {"B服", "一区"}}}}},
+                       {"shots", {"自助截图"}}};
+  EXPECT_EQ(control("PUT", "/_control/catalog/pangxie/games/ys/config", config), config);
+  EXPECT_EQ(control("GET", "/_control/catalog/pangxie/games/ys/config"), config);
+  const auto answered = px("GET", "/pangxie/api/catalog/games/ys/publish-config");
+  EXPECT_EQ(answered.at("fields"), config.at("fields"));
+  EXPECT_EQ(answered.at("regions"), json({{{"name", "官服"}}, {{"name", "B服"}}}));
+  EXPECT_EQ(px("GET", "/pangxie/api/catalog/games/ys/publish-config/servers?region=B%E6%9C%8D")
+                .at("servers"),
+            json({{{"id", "px-10"}, {"label", "B服 一区"}, {"name", "一区"}}}));
+
+  struct Bad {
+    json change;
+    std::string message;
+  };
+  for (const auto& c :
+       std::vector<Bad>{{{{"fields", {{{"key", "a"}, {"label", "甲"}, {"control", "slider"}}}}},
+                         "发布字段“a”的控件类型无效，只能是 image、input、multi、single 或 text"},
+                        {{{"fields", {{{"key", ""}, {"label", "甲"}, {"control", "text"}}}}},
+                         "发布字段的 key 不能为空"},
+                        {{{"fields", {{{"key", "a"}, {"label", ""}, {"control", "text"}}}}},
+                         "发布字段“a”的名称（label）不能为空"},
+                        {{{"servers", {{{"id", "s"}, {"label", "一区"}, {"path", {"官服"}}}}}},
+                         "区服“s”的 path 必须是 [大区名, 区服名]"},
+                        {{{"shots", nullptr}}, "配置必须有 fields、servers 和 shots 三个列表"}}) {
+    auto body = config;
+    body.update(c.change);
+    auto [status, answer] = call("PUT", "/_control/catalog/pangxie/games/ys/config", body);
+    EXPECT_EQ(status, 400) << c.change.dump();
+    EXPECT_EQ(answer.at("code"), "bad_input");
+    EXPECT_EQ(answer.at("message"), c.message);
+  }
+  EXPECT_EQ(control("GET", "/_control/catalog/pangxie/games/ys/config"), config);
+
+  // A new game gets a default config; a removed one is gone from every call.
+  const auto added = control("PUT", "/_control/catalog/pangxie/games/xyx",
+                             {{"name", "新游戏"}, {"opened", true}, {"batchImport", nullptr}});
+  EXPECT_EQ(added.at("icon"), "/pangxie/static/icons/xyx.png");
+  const auto list = px("GET", "/pangxie/api/catalog/games?page=4&pageSize=10").at("list");
+  ASSERT_EQ(list.size(), 1U);
+  EXPECT_EQ(list[0].at("gameName"), "新游戏");
+  EXPECT_FALSE(list[0].contains("batchImport"));
+  EXPECT_FALSE(px("GET", "/pangxie/api/catalog/games/xyx/publish-config").at("fields").empty());
+  control("DELETE", "/_control/catalog/pangxie/games/xyx");
+  EXPECT_EQ(call("GET", "/pangxie/api/catalog/games/xyx/publish-config", nullptr, pxHeaders_)
+                .second.at("code"),
+            2002);
+  EXPECT_EQ(control("GET", "/_control/catalog/pangxie").size(), 30U);
+  EXPECT_EQ(call("PUT", "/_control/catalog/panzhi/games/abc", {{"name", "x"}}).first, 400);
+  EXPECT_EQ(call("DELETE", "/_control/catalog/panzhi/games/abc").first, 404);
+
+  control("POST", "/_control/reset");
+  EXPECT_NE(control("GET", "/_control/catalog/pangxie/games/ys/config"), config);
+}
+
+TEST_F(SandboxTest, CatalogueCallsNeedASessionAndMeetTheirFaults) {
+  for (const std::string path :
+       {"/pangxie/api/catalog/games", "/pangxie/api/catalog/games/wzry/publish-config",
+        "/pangxie/api/catalog/games/wzry/publish-config/servers?region=%E5%AE%89%E5%8D%93QQ"}) {
+    EXPECT_EQ(call("GET", path).second, json({{"code", 1001}, {"msg", "登录已失效，请重新登录"}}))
+        << path;
+  }
+  for (const std::string path :
+       {"/panzhi/openapi/v2/catalog/games", "/panzhi/openapi/v2/catalog/games/1001/publish-form"}) {
+    auto [status, answer] = call("GET", path);
+    EXPECT_EQ(status, 401) << path;
+    EXPECT_EQ(answer.at("errorCode"), "TOKEN_INVALID") << path;
+  }
+
+  pxLogin();
+  pzLogin();
+  control("PUT", "/_control/faults/pangxie/catalog",
+          {{"script", {"5xx", {{"outcome", "business"}, {"message", "游戏目录同步中"}}, "ok"}}});
+  control("PUT", "/_control/faults/panzhi/catalog", {{"script", {"risk"}}});
+  auto http = client();
+  auto failed = http.Get("/pangxie/api/catalog/games", pxHeaders_);
+  ASSERT_TRUE(failed);
+  EXPECT_EQ(failed->status, 502);
+  EXPECT_EQ(call("GET", "/pangxie/api/catalog/games", nullptr, pxHeaders_).second,
+            json({{"code", 5001}, {"msg", "游戏目录同步中"}}));
+  EXPECT_EQ(px("GET", "/pangxie/api/catalog/games").at("total"), 30);
+  EXPECT_EQ(call("GET", "/panzhi/openapi/v2/catalog/games", nullptr, pzHeaders_).first, 429);
+  // Only the catalogue operation was planned: the configs answer.
+  px("GET", "/pangxie/api/catalog/games/wzry/publish-config");
+  EXPECT_EQ(
+      control("GET", "/_control/faults").at("pangxie").at("operations").at("catalog").at("drawn"),
+      3);
 }
 
 // The program itself: --listen with port 0 prints the port it got, --demo seeds the sellers of
@@ -767,6 +1039,18 @@ TEST(SandboxProgram, DemoStartOnAFreePort) {
   auto list = http.Get("/panzhi/openapi/v2/products", {{"X-Pz-Token", token}});
   ASSERT_TRUE(list);
   EXPECT_EQ(json::parse(list->body).at("result").at("total"), 2);
+  // The catalogue seller is a merchant without products.
+  const auto& catalogue = demo.at("catalogue").at("pangxie");
+  auto catalogueLogin = http.Post(
+      "/pangxie/api/seller/login",
+      json{{"account", catalogue.at("account")}, {"password", catalogue.at("password")}}.dump(),
+      "application/json");
+  ASSERT_TRUE(catalogueLogin);
+  const auto cookie = catalogueLogin->get_header_value("Set-Cookie");
+  auto games = http.Get("/pangxie/api/catalog/games?pageSize=100",
+                        {{"Cookie", cookie.substr(0, cookie.find(';'))}});
+  ASSERT_TRUE(games);
+  EXPECT_EQ(json::parse(games->body).at("data").at("list")[0].at("opened"), true) << games->body;
   auto controlApi = http.Get("/_control/faults");
   ASSERT_TRUE(controlApi);
   EXPECT_EQ(controlApi->status, 404);
