@@ -31,7 +31,8 @@ export interface SnapshotField {
   key: string
   label?: string
   required?: boolean
-  control: SnapshotControl | string
+  /** A `SnapshotControl`; other kinds are shown as they come. */
+  control: string
   options?: { text: string }[]
   /** Where the field is used. */
   modes?: string[]
@@ -60,7 +61,8 @@ export type ChangeStatus = 'pending' | 'applied' | 'auto' | 'ignored'
 export interface SnapshotChange {
   id: string
   kind: string
-  status: ChangeStatus | string
+  /** A `ChangeStatus`. */
+  status: string
   fieldKey?: string
   fieldLabel?: string
   before?: string

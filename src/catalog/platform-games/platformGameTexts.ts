@@ -1,9 +1,5 @@
 import { readableDate } from '@/frame/list'
-import type {
-  GameConfigOverview,
-  SnapshotChange,
-  SnapshotServer,
-} from '@/catalog/api/gameConfigs'
+import type { GameConfigOverview, SnapshotChange, SnapshotServer } from '@/catalog/api/gameConfigs'
 import type {
   PlatformGame,
   PlatformGameMeta,
@@ -103,8 +99,7 @@ export function catalogueLine(meta: PlatformGameMeta | null): string {
   else if (sync && typeof sync.count === 'number')
     text = `同步于 ${readableDate(sync.checkedAt)} · 共 ${sync.count} 个，商家已开通 ${sync.opened ?? 0} 个`
   else text = '尚未同步'
-  if (meta.counts)
-    text += ` · 待适配 ${meta.counts.enabled} 个 · 已适配 ${meta.counts.adapted} 个`
+  if (meta.counts) text += ` · 待适配 ${meta.counts.enabled} 个 · 已适配 ${meta.counts.adapted} 个`
   return text
 }
 
@@ -181,4 +176,10 @@ export function savedText(mode: 'enable' | 'panzhi', result: PlatformGame): stri
   if (mode === 'panzhi') return '已保存盼之游戏'
   const text = `已启用「${result.name}」`
   return result.status === 'adapted' ? text : `${text}，适配完成后标记已适配`
+}
+
+/** The toast after a catalogue game was created from a platform game. */
+export function createdText(result: PlatformGame): string {
+  const text = `已创建「${result.gameName || result.name}」`
+  return result.status === 'adapted' ? text : `${text}，适配完成后在「螃蟹游戏」标记已适配`
 }
