@@ -12,6 +12,9 @@ export default defineFeature({
   screens: {
     games: { policy: { platform: 'platform.attributes.view' }, screen: placeholderScreen },
     'game-servers': { policy: { platform: 'platform.catalog.view' }, screen: placeholderScreen },
-    platforms: { policy: { platform: 'platform.channels.view' }, screen: placeholderScreen },
+    platforms: {
+      policy: { platform: 'platform.channels.view' },
+      screen: () => import('@/catalog/platforms/PlatformsView.vue'),
+    },
   },
 })
