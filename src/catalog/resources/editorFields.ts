@@ -33,7 +33,7 @@ export const DISABLED_SUFFIX = '（已停用）'
 
 const text = (value: unknown) => (typeof value === 'string' ? value.trim() : '')
 /** An id as text; anything that is not an id is none. */
-const idOf = (value: unknown) =>
+export const idOf = (value: unknown) =>
   typeof value === 'string' || typeof value === 'number' ? String(value) : ''
 
 /** Enabled entries, plus the current one even when disabled (marked so). */
