@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { cleanup, render, screen, waitFor, within } from '@testing-library/vue'
 import userEvent from '@testing-library/user-event'
 import type { LookupEntry, LookupKind } from '@/frame/list'
+import type { ResourceKind } from './editorFields'
 import ResourceEditorDialog from './ResourceEditorDialog.vue'
 
 const lookup = vi.hoisted(() => ({ saveLookup: vi.fn() }))
@@ -35,7 +36,14 @@ function catalog(lists: Partial<Record<LookupKind, LookupEntry[]>> = {}) {
   }
 }
 
-async function renderEditor(props: Record<string, unknown>, name: string) {
+interface EditorProps {
+  kind: ResourceKind
+  title: string
+  item?: LookupEntry
+  catalog?: ReturnType<typeof catalog>
+}
+
+async function renderEditor(props: EditorProps, name: string) {
   const view = render(ResourceEditorDialog, {
     props: { open: true, catalog: catalog(), ...props },
     slots: { 'before-form': '<p>快速创建</p>' },
