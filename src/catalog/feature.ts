@@ -10,7 +10,10 @@ export default defineFeature({
     ['platforms', 'platform', 'business-management', 'item', '交易平台', '/platforms', 'platforms', 2, 'store'],
   ],
   screens: {
-    games: { policy: { platform: 'platform.attributes.view' }, screen: placeholderScreen },
+    games: {
+      policy: { platform: 'platform.attributes.view' },
+      screen: () => import('./games/GamesView.vue'),
+    },
     'game-servers': { policy: { platform: 'platform.catalog.view' }, screen: placeholderScreen },
     platforms: {
       policy: { platform: 'platform.channels.view' },
