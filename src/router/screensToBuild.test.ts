@@ -20,6 +20,12 @@ vi.mock('@/stores/channels/StoresView.vue', () => ({
 vi.mock('@/stores/tasks/TasksView.vue', () => ({
   default: defineComponent(() => () => h('h1', '任务中心')),
 }))
+vi.mock('@/catalog/games/GamesView.vue', () => ({
+  default: defineComponent(() => () => h('h1', '游戏管理')),
+}))
+vi.mock('@/catalog/platforms/PlatformsView.vue', () => ({
+  default: defineComponent(() => () => h('h1', '交易平台')),
+}))
 // Nor the frame's own tools, which load on their own after the test would have ended.
 vi.mock('@/inventory/editor/GlobalAccountEntry.vue', () => ({
   __esModule: true,
@@ -129,10 +135,10 @@ describe('the operator workspace', () => {
     expect(workspaceHasScreens('platform')).toBe(true)
   })
 
-  it('takes the super administrator to the first built settings page instead of an empty page', async () => {
+  it('takes the super administrator to the first built page instead of an empty page', async () => {
     serve(superAdmin)
     const { router } = await renderRoute('/')
-    await waitFor(() => expect(router.currentRoute.value.path).toBe('/settings/platform'))
+    await waitFor(() => expect(router.currentRoute.value.path).toBe('/games'))
     const nav = await screen.findByRole('navigation')
     expect(within(nav).queryByRole('link', { name: '账号管理' })).toBeNull()
   })
