@@ -43,7 +43,8 @@ print_ready_block() {
     echo "                  (demo sellers and their passwords: sandbox/demo-sellers.json)"
   fi
   if [[ -n "${AGENT_STARTED:-}" ]]; then
-    echo "  Login machine   演示登录机 of 演示号商 (log: build/logs/agent.log)"
+    echo "  Login machines  演示登录机 of 演示号商 (log: build/logs/agent.log)"
+    echo "                  演示平台登录机 of the platform (log: build/logs/platform-agent.log)"
   fi
   echo
   echo "  Demo users"
@@ -75,6 +76,25 @@ print_ready_block() {
   echo "$rule"
 }
 
+# start_demo_agent <pid variable> <service address> <device file> <state file> <device name> <log>
+# Starts a login machine from the device the service signed up for the demo (nothing without it);
+# its state file takes the device's token once.
+start_demo_agent() {
+  local -n started=$1
+  local origin=$2 device_file=$3 state=$4 name=$5 log=$6
+  started=""
+  [[ -f "$device_file" ]] || return 0
+  local device token
+  device=$(sed -n 's/.*"deviceId":"\([^"]*\)".*/\1/p' "$device_file")
+  token=$(sed -n 's/.*"token":"\([0-9a-f]*\)".*/\1/p' "$device_file")
+  if [[ -n "$token" ]] && ! grep -q "\"$token\"" "$state" 2>/dev/null; then
+    mkdir -p "$(dirname "$state")"
+    (umask 077 && printf '{"service":"%s","deviceId":"%s","token":"%s"}\n' "$origin" "$device" "$token" >"$state")
+  fi
+  build/bin/zo-zoradovu-agent --service "$origin" --state "$state" --device "$name" 2>"$log" &
+  started=$!
+}
+
 main() {
   cd "$(dirname "$0")/.."
   local listen="${LX_LISTEN:-127.0.0.1:8787}"
@@ -99,7 +119,7 @@ main() {
   sandbox_pid=$!
   service_pid=""
   desktop_pid=""
-  trap 'for pid in $desktop_pid ${agent_pid:-} $service_pid $sandbox_pid; do kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; done' EXIT
+  trap 'for pid in $desktop_pid ${agent_pid:-} ${platform_agent_pid:-} $service_pid $sandbox_pid; do kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; done' EXIT
   trap 'exit 130' INT TERM
 
   # Platform requests go through the demo login machine; the demo stores sign in with the
@@ -129,22 +149,15 @@ main() {
     exit 1
   fi
 
-  # The demo tenant's login machine, signed up by the service when it made the demo data.
-  local agent_state=$data_home/zo-zoradovu-agent/agent.json demo_agent=$data/demo-agent.json
+  # The demo tenant's login machine and the operator's, signed up by the service when it made
+  # the demo data.
   agent_pid=""
-  if [[ -f "$demo_agent" ]]; then
-    local device token
-    device=$(sed -n 's/.*"deviceId":"\([^"]*\)".*/\1/p' "$demo_agent")
-    token=$(sed -n 's/.*"token":"\([0-9a-f]*\)".*/\1/p' "$demo_agent")
-    if [[ -n "$token" ]] && ! grep -q "\"$token\"" "$agent_state" 2>/dev/null; then
-      mkdir -p "$(dirname "$agent_state")"
-      (umask 077 && printf '{"service":"%s","deviceId":"%s","token":"%s"}\n' "$origin" "$device" "$token" >"$agent_state")
-    fi
-    build/bin/zo-zoradovu-agent --service "$origin" --state "$agent_state" --device 演示登录机 \
-      2>build/logs/agent.log &
-    agent_pid=$!
-    AGENT_STARTED=1
-  fi
+  platform_agent_pid=""
+  start_demo_agent agent_pid "$origin" "$data/demo-agent.json" \
+    "$data_home/zo-zoradovu-agent/agent.json" 演示登录机 build/logs/agent.log
+  start_demo_agent platform_agent_pid "$origin" "$data/demo-platform-agent.json" \
+    "$data_home/zo-zoradovu-agent/platform-agent.json" 演示平台登录机 build/logs/platform-agent.log
+  if [[ -n "$agent_pid" ]]; then AGENT_STARTED=1; fi
 
   local state=no-display
   if [[ -n "${DISPLAY:-}" || -n "${WAYLAND_DISPLAY:-}" ]]; then

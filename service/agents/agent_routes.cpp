@@ -120,8 +120,7 @@ http::Reply platformAgent(http::Request& request, Services& services) {
   store::AgentStore agents(*connection);
   const auto device = agents.latestDevice(kPlatformWorkspace);
   return http::Reply::json(
-      {{"agent", agentJson(device, now)},
-       {"queued", catalogueSyncQueued(*connection)}});
+      {{"agent", agentJson(device, now)}, {"queued", catalogueSyncQueued(*connection)}});
 }
 
 // POST /agents/current/show

@@ -130,7 +130,7 @@ void Application::prepareAccounts() {
       log_.error("demo data not created: one of the demo user names is already in use");
       break;
     case demo::DemoOutcome::State::Created: {
-      demo::signUpDemoAgent(*database_, demo, settings_.dataDir / demo::kDemoAgentFile, clock_());
+      demo::signUpDemoAgents(*database_, demo, settings_.dataDir, clock_());
       demo::addDemoStores(*database_, demo.tenantId, secrets_, settings_.demoSellers, now);
       std::string names;
       for (const auto& name : demo.usernames) names += (names.empty() ? "" : ", ") + name;

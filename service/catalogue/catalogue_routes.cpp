@@ -31,9 +31,7 @@ constexpr std::int64_t kLargestPage = 100;
 constexpr std::size_t kLongestKeyword = 64;
 constexpr std::size_t kMostMatches = 10;
 
-json orNull(const std::optional<std::string>& text) {
-  return text ? json(*text) : json(nullptr);
-}
+json orNull(const std::optional<std::string>& text) { return text ? json(*text) : json(nullptr); }
 
 json figuresOf(const store::CatalogueSync& sync) {
   auto figures = json::parse(sync.figures, nullptr, false);
@@ -220,7 +218,8 @@ http::Reply panzhiMatches(http::Request& request, Services& services) {
 
 std::string panzhiIdOf(const http::JsonBody& body) {
   const auto id = trimmed(body.text("panzhiGameId").value_or(""));
-  if (id.size() > 20 || !std::all_of(id.begin(), id.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+  if (id.size() > 20 ||
+      !std::all_of(id.begin(), id.end(), [](char c) { return c >= '0' && c <= '9'; })) {
     throw http::ApiError::validation("盼之游戏 ID 只能是数字");
   }
   return id;
@@ -238,9 +237,9 @@ std::string linkGame(store::Connection& connection, const PlatformGameRecord& pl
   game.name = platformGame.name;
   game.iconUrl = platformGame.iconUrl;
   game.status = "enabled";
-  game.code = reference::freeCode(
-      reference::codeFromName(game.name, kCodeLength), "GAME", kCodeLength,
-      [&](const std::string& code) { return catalog.gameCodeTaken(code, ""); });
+  game.code =
+      reference::freeCode(reference::codeFromName(game.name, kCodeLength), "GAME", kCodeLength,
+                          [&](const std::string& code) { return catalog.gameCodeTaken(code, ""); });
   catalog.insertGame(game, now);
   return game.id;
 }
@@ -284,7 +283,8 @@ http::Reply platformGameAction(http::Request& request, Services& services) {
     const auto linked = store::CatalogStore(*connection).game(game.gameId);
     if (!linked) throw http::ApiError::conflict("关联的游戏已不存在，请重新启用");
     if (enabledTypes(*linked) == 0) {
-      throw http::ApiError::conflict("「" + linked->name + "」还没有启用的账号类型，请先设置账号类型");
+      throw http::ApiError::conflict("「" + linked->name +
+                                     "」还没有启用的账号类型，请先设置账号类型");
     }
     game.status = "adapted";
     markGame(*connection, game.gameId, game.status, now);

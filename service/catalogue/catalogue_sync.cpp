@@ -25,8 +25,8 @@ constexpr std::chrono::hours kDaily{24};
 std::vector<platform_gateway::CatalogueGame> wholeCatalogue(PlatformReader& reader) {
   std::vector<platform_gateway::CatalogueGame> games;
   for (std::int64_t page = 1; page <= kMostCataloguePages; ++page) {
-    auto found = reader.dialect.catalogue(*reader.transport, reader.session, page,
-                                          kCataloguePageSize);
+    auto found =
+        reader.dialect.catalogue(*reader.transport, reader.session, page, kCataloguePageSize);
     if (found.items.empty()) break;
     for (auto& game : found.items) games.push_back(std::move(game));
     if (static_cast<std::int64_t>(games.size()) >= found.total) break;
@@ -34,7 +34,8 @@ std::vector<platform_gateway::CatalogueGame> wholeCatalogue(PlatformReader& read
   return games;
 }
 
-void keepPlatformGames(Services& services, const std::vector<platform_gateway::CatalogueGame>& games) {
+void keepPlatformGames(Services& services,
+                       const std::vector<platform_gateway::CatalogueGame>& games) {
   const auto now = formatUtc(services.clock());
   auto connection = services.database.connect();
   store::Transaction transaction(*connection);
@@ -181,10 +182,10 @@ void keepFailure(Services& services, const ConfigTarget& target, const std::stri
   auto connection = services.database.connect();
   store::Transaction transaction(*connection);
   store::GameConfigStore configs(*connection);
-  auto state = configs.state(target.gameId, target.platform)
-                   .value_or(store::GameConfigState{target.gameId, target.platform,
-                                                    target.platformGameId, std::nullopt, "",
-                                                    std::nullopt});
+  auto state =
+      configs.state(target.gameId, target.platform)
+          .value_or(store::GameConfigState{target.gameId, target.platform, target.platformGameId,
+                                           std::nullopt, "", std::nullopt});
   state.error = error;
   configs.saveState(state);
   transaction.commit();
@@ -208,8 +209,8 @@ void syncGameConfigs(Services& services, store::CatalogueSync& sync,
       error = why[target.platform];
     } else {
       try {
-        const auto config =
-            reader->dialect.publishConfig(*reader->transport, reader->session, target.platformGameId);
+        const auto config = reader->dialect.publishConfig(*reader->transport, reader->session,
+                                                          target.platformGameId);
         keepSnapshot(services, target, snapshotJson(config));
         ++games;
         continue;

@@ -21,8 +21,11 @@ using store::GameConfigChange;
 constexpr std::size_t kCodeLength = 32;
 
 std::string controlLabel(const std::string& control) {
-  static const std::map<std::string, std::string> labels = {
-      {"image", "图片"}, {"input", "输入"}, {"multi", "多选"}, {"single", "单选"}, {"text", "文本"}};
+  static const std::map<std::string, std::string> labels = {{"image", "图片"},
+                                                            {"input", "输入"},
+                                                            {"multi", "多选"},
+                                                            {"single", "单选"},
+                                                            {"text", "文本"}};
   const auto found = labels.find(control);
   return found == labels.end() ? control : found->second;
 }
@@ -74,8 +77,8 @@ std::string pathText(const json& server) {
   return out;
 }
 
-GameConfigChange change(std::string kind, const json& field, std::string before,
-                        std::string after, json detail = json::object()) {
+GameConfigChange change(std::string kind, const json& field, std::string before, std::string after,
+                        json detail = json::object()) {
   GameConfigChange c;
   c.kind = std::move(kind);
   c.status = "pending";
@@ -138,8 +141,7 @@ std::string addOption(store::AttributeStore& designs, const attributes::Attribut
   return option.id;
 }
 
-std::string addField(store::AttributeStore& designs, const std::string& gameId,
-                     const json& field) {
+std::string addField(store::AttributeStore& designs, const std::string& gameId, const json& field) {
   const auto key = text(field, "key");
   const auto label = text(field, "label");
   if (definitionOf(designs, gameId, key)) return "属性已存在，未改动";
@@ -162,14 +164,14 @@ std::string addField(store::AttributeStore& designs, const std::string& gameId,
   definition.sortOrder = last;
   designs.insertDefinition(definition);
   const auto options = optionTexts(field);
-  const bool choice = definition.controlType == "select" || definition.controlType == "multi_select";
+  const bool choice =
+      definition.controlType == "select" || definition.controlType == "multi_select";
   std::int64_t position = 0;
   if (choice) {
     for (const auto& option : options) addOption(designs, definition, option, position++);
   }
   if (choice && !options.empty()) {
-    return "已新增属性「" + definition.label + "」及 " + std::to_string(options.size()) +
-           " 个选项";
+    return "已新增属性「" + definition.label + "」及 " + std::to_string(options.size()) + " 个选项";
   }
   return "已新增属性「" + definition.label + "」";
 }
@@ -241,9 +243,12 @@ json snapshotJson(const platform_gateway::PublishConfig& config) {
   }
   json shots = json::array();
   for (const auto& shot : config.shots) shots.push_back({{"text", shot}});
-  return {{"fields", fields},          {"servers", servers},
-          {"shots", shots},            {"combos", config.combos},
-          {"truncated", config.truncated}, {"errors", config.errors}};
+  return {{"fields", fields},
+          {"servers", servers},
+          {"shots", shots},
+          {"combos", config.combos},
+          {"truncated", config.truncated},
+          {"errors", config.errors}};
 }
 
 std::vector<GameConfigChange> compareSnapshots(const json& before, const json& after) {
@@ -291,8 +296,8 @@ std::vector<GameConfigChange> compareSnapshots(const json& before, const json& a
       out.push_back(change("server-added", nullptr, "", pathText(server), {{"server", server}}));
     } else if (text(old->second, "id") != text(server, "id")) {
       out.push_back(change("server-id-changed", nullptr,
-                           pathText(server) + " · " + text(old->second, "id"),
-                           text(server, "id"), {{"server", server}}));
+                           pathText(server) + " · " + text(old->second, "id"), text(server, "id"),
+                           {{"server", server}}));
     }
   }
   for (const auto& [key, server] : oldServers) {

@@ -109,15 +109,15 @@ http::Reply listChannels(http::Request& request, Services& services) {
   auto connection = services.database.connect();
   json items = json::array();
   for (const auto& p : store::listPlatforms(*connection)) {
-    items.push_back({{"id", p.code},
-                     {"code", p.code},
-                     {"name", p.name},
-                     {"iconUrl", p.iconUrl},
-                     {"enabled", p.enabled},
-                     {"loginUrl", p.loginUrl.starts_with("http://") ||
-                                          p.loginUrl.starts_with("https://")
-                                      ? p.loginUrl
-                                      : std::string()}});
+    items.push_back(
+        {{"id", p.code},
+         {"code", p.code},
+         {"name", p.name},
+         {"iconUrl", p.iconUrl},
+         {"enabled", p.enabled},
+         {"loginUrl", p.loginUrl.starts_with("http://") || p.loginUrl.starts_with("https://")
+                          ? p.loginUrl
+                          : std::string()}});
   }
   return http::Reply::json({{"items", items}, {"total", items.size()}});
 }
@@ -267,9 +267,8 @@ void signIn(Services& services, const SyncAccountRecord& seen) {
 
 bool operatorMachineOffline(Services& services) {
   auto connection = services.database.connect();
-  const auto gate =
-      agents::tenantGate(*connection, std::string(kOperatorWorkspace),
-                         services.settings.relayThroughAgent, services.clock());
+  const auto gate = agents::tenantGate(*connection, std::string(kOperatorWorkspace),
+                                       services.settings.relayThroughAgent, services.clock());
   return gate.required && !gate.online;
 }
 
@@ -314,6 +313,24 @@ void syncSessionEnded(Services& services, const std::string& accountId) {
   transaction.commit();
 }
 
+void addSyncAccount(store::Connection& connection, const crypto::SecretBox& box,
+                    const std::string& channelCode, const std::string& loginAccount,
+                    const std::string& password, const std::string& now) {
+  store::SyncAccountStore accounts(connection);
+  if (accounts.ofChannel(channelCode)) return;
+  SyncAccountRecord r;
+  r.id = newId();
+  r.channelCode = channelCode;
+  r.accountType = "merchant";
+  r.enabled = true;
+  r.loginAccountSealed = box.seal(loginAccount, sealContext("login", r));
+  r.loginAccountMasked = channel_accounts::maskedAccount(loginAccount);
+  r.passwordSealed = box.seal(password, sealContext("password", r));
+  signOut(r);
+  r.createdAt = r.updatedAt = now;
+  accounts.insert(r);
+}
+
 void registerSyncAccountRoutes(http::Router& router, Services& services) {
   const auto bind = [&services](ServiceHandler handler) { return withServices(services, handler); };
   router.get("/api/v1/saas/channels", bind(listChannels));
@@ -325,25 +342,24 @@ void registerSyncAccountRoutes(http::Router& router, Services& services) {
 }
 
 void registerSyncAccountJobs(jobs::JobHost& host, Services& services) {
-  host.every("catalogue.sync-accounts", std::chrono::seconds(2),
-             [&services](const jobs::JobRun& run) {
-               if (operatorMachineOffline(services)) return;
-               std::vector<SyncAccountRecord> due;
-               {
-                 auto connection = services.database.connect();
-                 for (auto& account : store::SyncAccountStore(*connection).list()) {
-                   if (account.connectionStatus != kConnecting || !account.enabled) continue;
-                   const auto checked =
-                       account.checkedAt ? parseUtc(*account.checkedAt) : std::nullopt;
-                   if (checked && run.now - *checked < kSignInRetry) continue;
-                   due.push_back(std::move(account));
-                 }
-               }
-               for (const auto& account : due) {
-                 if (run.stopping) break;
-                 signIn(services, account);
-               }
-             });
+  host.every(
+      "catalogue.sync-accounts", std::chrono::seconds(2), [&services](const jobs::JobRun& run) {
+        if (operatorMachineOffline(services)) return;
+        std::vector<SyncAccountRecord> due;
+        {
+          auto connection = services.database.connect();
+          for (auto& account : store::SyncAccountStore(*connection).list()) {
+            if (account.connectionStatus != kConnecting || !account.enabled) continue;
+            const auto checked = account.checkedAt ? parseUtc(*account.checkedAt) : std::nullopt;
+            if (checked && run.now - *checked < kSignInRetry) continue;
+            due.push_back(std::move(account));
+          }
+        }
+        for (const auto& account : due) {
+          if (run.stopping) break;
+          signIn(services, account);
+        }
+      });
 }
 
 }  // namespace lx::catalogue

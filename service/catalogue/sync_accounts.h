@@ -17,6 +17,7 @@
 #include <string>
 
 #include "app/services.h"
+#include "crypto/secret_box.h"
 #include "http/router.h"
 #include "jobs/job_host.h"
 #include "platform_gateway/platform_gateway.h"
@@ -45,6 +46,12 @@ std::optional<PlatformReader> readerFor(Services& services, const std::string& c
 // A platform call found the sync account's session ended: it is marked expired, and signed in
 // again by the job when it has saved credentials.
 void syncSessionEnded(Services& services, const std::string& accountId);
+
+// Adds the sync account of a platform with saved credentials (it is signed in by the job); nothing
+// when the platform has one.
+void addSyncAccount(store::Connection& connection, const crypto::SecretBox& box,
+                    const std::string& channelCode, const std::string& loginAccount,
+                    const std::string& password, const std::string& now);
 
 void registerSyncAccountRoutes(http::Router& router, Services& services);
 void registerSyncAccountJobs(jobs::JobHost& host, Services& services);

@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "agents/agent_presence.h"
 #include "agents/devices.h"
 
 #include "common/ids.h"
@@ -37,9 +38,12 @@ constexpr DemoUser kUsers[] = {
 };
 
 const std::vector<std::string> kOperatorKeys = {
-    "platform.tenants.view",  "platform.tenant.enter",       "platform.accounts.view",
-    "platform.tasks.view",    "platform.catalog.view",       "platform.attributes.view",
-    "platform.channels.view", "platform.operation-logs.view"};
+    "platform.tenants.view",   "platform.tenant.enter",
+    "platform.accounts.view",  "platform.tasks.view",
+    "platform.catalog.view",   "platform.attributes.view",
+    "platform.channels.view",  "platform.operation-logs.view",
+    "platform.catalog.manage", "platform.channels.manage",
+    "platform.agent"};
 
 }  // namespace
 
@@ -101,25 +105,38 @@ DemoOutcome ensureDemoData(store::Database& database, const auth::PasswordHasher
   outcome.state = DemoOutcome::State::Created;
   outcome.tenantId = tenant.id;
   outcome.adminUserId = accounts[0].id;
+  for (std::size_t i = 0; i < accounts.size(); ++i) {
+    if (kUsers[i].platform) outcome.operatorUserId = accounts[i].id;
+  }
   if (generated) outcome.generatedPassword = password;
   return outcome;
 }
 
-void signUpDemoAgent(store::Database& database, const DemoOutcome& created,
-                     const std::filesystem::path& file, TimePoint now) {
+namespace {
+
+void writeDevice(const std::filesystem::path& file, const agents::NewDevice& device) {
+  std::filesystem::remove(file);
+  std::ofstream out(file);
+  std::filesystem::permissions(
+      file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+      std::filesystem::perm_options::replace);
+  out << nlohmann::json({{"deviceId", device.deviceId}, {"token", device.token}}).dump() << "\n";
+}
+
+}  // namespace
+
+void signUpDemoAgents(store::Database& database, const DemoOutcome& created,
+                      const std::filesystem::path& dataDir, TimePoint now) {
   auto connection = database.connect();
   store::Transaction transaction(*connection);
-  const auto device = agents::addDevice(*connection, created.tenantId, created.adminUserId,
-                                        "演示管理员", "演示登录机", "demo", now);
+  const auto tenantDevice = agents::addDevice(*connection, created.tenantId, created.adminUserId,
+                                              "演示管理员", "演示登录机", "demo", now);
+  const auto platformDevice =
+      agents::addDevice(*connection, std::string(agents::kPlatformWorkspace),
+                        created.operatorUserId, "演示运营", "演示平台登录机", "demo", now);
   transaction.commit();
-  std::filesystem::remove(file);
-  {
-    std::ofstream out(file);
-    std::filesystem::permissions(
-        file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
-        std::filesystem::perm_options::replace);
-    out << nlohmann::json({{"deviceId", device.deviceId}, {"token", device.token}}).dump() << "\n";
-  }
+  writeDevice(dataDir / kDemoAgentFile, tenantDevice);
+  writeDevice(dataDir / kDemoPlatformAgentFile, platformDevice);
 }
 
 }  // namespace lx::demo

@@ -25,15 +25,18 @@ struct DemoOutcome {
   State state = State::AlreadyThere;
   std::vector<std::string> usernames;
   std::optional<std::string> generatedPassword;
-  std::string tenantId;     // when created
-  std::string adminUserId;  // the demo tenant's administrator, when created
+  std::string tenantId;        // when created
+  std::string adminUserId;     // the demo tenant's administrator, when created
+  std::string operatorUserId;  // the demo platform user, when created
 };
 
-// The demo tenant's login machine, signed up for its administrator when the demo is created:
-// its device id and token go to `file` (mode 0600), from which `make run` starts the machine.
+// The demo tenant's login machine, signed up for its administrator when the demo is created,
+// and the operator's machine, signed up for the demo platform user: each one's device id and
+// token go to its file in `dataDir` (mode 0600), from which `make run` starts the machines.
 inline constexpr const char* kDemoAgentFile = "demo-agent.json";
-void signUpDemoAgent(store::Database& database, const DemoOutcome& created,
-                     const std::filesystem::path& file, TimePoint now);
+inline constexpr const char* kDemoPlatformAgentFile = "demo-platform-agent.json";
+void signUpDemoAgents(store::Database& database, const DemoOutcome& created,
+                      const std::filesystem::path& dataDir, TimePoint now);
 
 DemoOutcome ensureDemoData(store::Database& database, const auth::PasswordHasher& passwords,
                            const crypto::SecretBox& secrets, const std::string& configuredPassword,

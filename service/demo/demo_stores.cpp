@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "catalogue/sync_accounts.h"
 #include "channel_accounts/distribution.h"
 #include "channel_accounts/store_records.h"
 #include "common/ids.h"
@@ -49,6 +50,19 @@ void addDemoStores(store::Database& database, const std::string& tenantId,
     }
     record.createdAt = record.updatedAt = now;
     stores.insert(record);
+  }
+  // The operator's sync accounts, with the sandbox's catalogue sellers.
+  const auto catalogue = sellers.value("catalogue", nlohmann::json::object());
+  for (const auto& demo : kStores) {
+    const auto seller = catalogue.is_object()
+                            ? catalogue.value(demo.platform, nlohmann::json::object())
+                            : nlohmann::json::object();
+    if (!seller.is_object() || seller.value("account", "") == "" ||
+        seller.value("password", "") == "") {
+      continue;
+    }
+    catalogue::addSyncAccount(*connection, secrets, demo.platform, seller.value("account", ""),
+                              seller.value("password", ""), now);
   }
   transaction.commit();
 }

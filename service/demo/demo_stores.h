@@ -1,6 +1,7 @@
 // The demo tenant's two stores, one on each trading platform. With the sandbox platform's demo
-// sellers (a JSON file {platform: {account, password}}) they sign in by themselves through the
-// demo login machine; without it they wait for a sign-in.
+// sellers (a JSON file {platform: {account, password}, catalogue: {platform: {…}}}) they sign in
+// by themselves through the demo login machine, and the operator's sync accounts are set with
+// the catalogue sellers; without it the stores wait for a sign-in.
 #pragma once
 
 #include <filesystem>

@@ -130,11 +130,17 @@ http::Reply getAccount(http::Request& request, Services& services) {
 
 // The game, account type and server must come from the catalogue, the server of that game;
 // attribute values of other games are dropped, the others checked against their definitions.
+// A game taken from a trading platform and not marked ready yet takes no accounts (those it
+// already has, `previousGameId`, stay editable).
 void checkCatalogue(store::Connection& connection, GameAccount& account,
-                    const json& attributesBefore = json::object()) {
+                    const json& attributesBefore = json::object(),
+                    const std::string& previousGameId = {}) {
   store::CatalogStore catalog(connection);
   const auto game = catalog.game(account.gameId);
   if (!game) throw http::ApiError::validation("请选择游戏");
+  if (game->status == "enabled" && account.gameId != previousGameId) {
+    throw http::ApiError::validation("「" + game->name + "」还在适配中，暂不开放入库");
+  }
   if (!account.accountType.empty()) {
     bool known = false;
     for (const auto& type : game->accountTypes) {
@@ -198,7 +204,7 @@ http::Reply updateAccount(http::Request& request, Services& services) {
     if (!body.has("accountType")) account->accountType.clear();
     if (!body.has("serverId")) account->serverId.clear();
   }
-  checkCatalogue(*write.connection, *account, before.gameAttributes);
+  checkCatalogue(*write.connection, *account, before.gameAttributes, before.gameId);
   if (account->gameId != before.gameId || account->loginAccount != before.loginAccount) {
     refuseDuplicateLogin(store, *account);
   }

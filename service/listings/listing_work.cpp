@@ -15,6 +15,7 @@
 #include "platform_settings/platform_settings.h"
 #include "platform_tasks/task_engine.h"
 #include "store/catalog_store.h"
+#include "store/catalogue_platform_store.h"
 #include "store/game_account_store.h"
 
 namespace lx::listings {
@@ -108,14 +109,22 @@ DraftResult draftOf(Services& services, const StoreLink& link,
                     const store::ListingRecord& listing) {
   game_accounts::GameAccount account;
   std::optional<reference::Game> game;
+  std::string linkedGameId;  // the platform's game the operator linked the game to
   {
     auto connection = services.database.connect();
     auto found = store::GameAccountStore(*connection, listing.tenantId).find(listing.accountId);
     if (!found) return {std::nullopt, "账号不存在"};
     account = std::move(*found);
     game = store::CatalogStore(*connection).game(account.gameId);
+    for (const auto& linked : store::PlatformGameStore(*connection).ofGame(account.gameId)) {
+      const auto id =
+          link.dialect->code() == "pangxie" ? linked.platformGameId : linked.panzhiGameId;
+      if (linked.status != "disabled" && !id.empty()) linkedGameId = id;
+    }
   }
   if (!game) return {std::nullopt, "账号的游戏不存在"};
+  if (game->status == "enabled")
+    return {std::nullopt, "「" + game->name + "」还在适配中，暂不开放上架"};
   if (!account.passwordSealed) return {std::nullopt, "账号没有游戏密码"};
   const auto password =
       services.secrets.open(*account.passwordSealed, game_accounts::passwordContext(account));
@@ -123,6 +132,7 @@ DraftResult draftOf(Services& services, const StoreLink& link,
   platform_gateway::ProductDraft draft;
   const auto games = link.dialect->games(*link.transport);
   const auto platformGame = std::find_if(games.begin(), games.end(), [&](const auto& entry) {
+    if (!linkedGameId.empty()) return entry.code == linkedGameId;
     return (!game->code.empty() && entry.code == game->code) || entry.name == game->name;
   });
   if (platformGame == games.end()) return {std::nullopt, "平台没有游戏「" + game->name + "」"};

@@ -215,9 +215,12 @@ class PangxieDialect final : public PlatformDialect {
     CataloguePage out;
     out.total = found.value("total", std::int64_t{0});
     for (const auto& game : listIn(found, "list")) {
-      CatalogueGame item{textOf(game, "gameId"),          textOf(game, "gameName"),
-                         webAddress(textOf(game, "icon")), game.value("opened", false),
-                         flagOf(game, "batchImport"),     {},
+      CatalogueGame item{textOf(game, "gameId"),
+                         textOf(game, "gameName"),
+                         webAddress(textOf(game, "icon")),
+                         game.value("opened", false),
+                         flagOf(game, "batchImport"),
+                         {},
                          {}};
       if (const auto tpl = game.find("template"); tpl != game.end() && tpl->is_object()) {
         item.templateUrl = webAddress(textOf(*tpl, "url"));
@@ -251,14 +254,16 @@ class PangxieDialect final : public PlatformDialect {
       ++config.combos;
       try {
         HttpAnswer regionAnswer;
-        const auto servers = data(
-            transport, "读取区服",
-            request("GET", base + "/servers?region=" + percentEncoded(name), session),
-            regionAnswer);
+        const auto servers =
+            data(transport, "读取区服",
+                 request("GET", base + "/servers?region=" + percentEncoded(name), session),
+                 regionAnswer);
         for (const auto& server : listIn(servers, "servers")) {
           const auto serverName = textOf(server, "name");
-          config.servers.push_back({textOf(server, "id"), textOf(server, "label"),
-                                    {name, serverName.empty() ? textOf(server, "label") : serverName}});
+          config.servers.push_back(
+              {textOf(server, "id"),
+               textOf(server, "label"),
+               {name, serverName.empty() ? textOf(server, "label") : serverName}});
         }
       } catch (const PlatformFailure& failure) {
         if (failure.kind() == PlatformFailure::Kind::SessionExpired) throw;
@@ -447,8 +452,13 @@ class PanzhiDialect final : public PlatformDialect {
     CataloguePage out;
     out.total = found.value("total", std::int64_t{0});
     for (const auto& game : listIn(found, "records")) {
-      out.items.push_back({textOf(game, "gameId"), textOf(game, "gameName"),
-                           webAddress(textOf(game, "icon")), false, std::nullopt, {}, {}});
+      out.items.push_back({textOf(game, "gameId"),
+                           textOf(game, "gameName"),
+                           webAddress(textOf(game, "icon")),
+                           false,
+                           std::nullopt,
+                           {},
+                           {}});
     }
     return out;
   }

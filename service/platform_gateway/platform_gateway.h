@@ -89,9 +89,9 @@ struct PublishServer {
 struct PublishConfig {
   std::vector<PublishField> fields;
   std::vector<PublishServer> servers;
-  std::vector<std::string> shots;  // screenshot methods
-  std::int64_t combos = 0;         // region/server combinations asked for
-  bool truncated = false;          // not every combination was asked for
+  std::vector<std::string> shots;   // screenshot methods
+  std::int64_t combos = 0;          // region/server combinations asked for
+  bool truncated = false;           // not every combination was asked for
   std::vector<std::string> errors;  // combinations that failed
 };
 

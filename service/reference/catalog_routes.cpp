@@ -29,9 +29,7 @@ http::ApiError serverNotFound() { return http::ApiError::notFound("区服不存�
 
 // --- games ---
 
-void readGames(http::Request& request) {
-  auth::requireList(request, "games");
-}
+void readGames(http::Request& request) { auth::requireList(request, "games"); }
 
 // A body that only reorders or edits the account types is the server screen's change.
 void requireGameWrite(http::Request& request, const json& body) {
@@ -55,12 +53,10 @@ void applyGame(Game& game, const http::JsonBody& body, bool creating) {
   game.vendor = textOr(body, "vendor", "所属厂商", 32, game.vendor);
   game.displayName = textOr(body, "displayName", "显示名称", 64, game.displayName);
   if (const auto icon = body.text("iconUrl")) {
-    checkPicture(*icon, iconRule());
-    game.iconUrl = *icon;
+    game.iconUrl = checkedPicture(*icon, iconRule(), game.iconUrl);
   }
   if (const auto cover = body.text("coverUrl")) {
-    checkPicture(*cover, coverRule());
-    game.coverUrl = *cover;
+    game.coverUrl = checkedPicture(*cover, coverRule(), game.coverUrl);
   }
   game.enabled = body.flag("enabled").value_or(game.enabled);
   game.sortOrder = body.integer("sortOrder").value_or(game.sortOrder);
@@ -72,8 +68,12 @@ void applyGame(Game& game, const http::JsonBody& body, bool creating) {
   }
 }
 
-// An empty code is derived from the name; a given one must be free.
-void settleGameCode(CatalogStore& catalog, Game& game) {
+// An empty code is derived from the name; a given one must be free, and the code of a game that
+// accounts use stays.
+void settleGameCode(CatalogStore& catalog, Game& game, const std::optional<Game>& before) {
+  if (before && game.code != before->code && catalog.gameInUse(game.id)) {
+    throw http::ApiError::conflict("已有账号使用该游戏，编码不能修改");
+  }
   const auto taken = [&](const std::string& code) { return catalog.gameCodeTaken(code, game.id); };
   if (game.code.empty()) {
     game.code = freeCode(codeFromName(game.name, kCodeLength), "GAME", kCodeLength, taken);
@@ -87,7 +87,8 @@ http::Reply listGames(http::Request& request, Services& services) {
   return answerList(services, http::readList(request, CatalogStore::gameList(), true),
                     [](store::Connection& connection, const store::ListParams& params) {
                       CatalogStore catalog(connection);
-                      return std::pair(toJsonList(catalog.games(params)), catalog.countGames(params));
+                      return std::pair(toJsonList(catalog.games(params)),
+                                       catalog.countGames(params));
                     });
 }
 
@@ -109,7 +110,7 @@ http::Reply createGame(http::Request& request, Services& services) {
   auto connection = services.database.connect();
   store::Transaction transaction(*connection);
   CatalogStore catalog(*connection);
-  settleGameCode(catalog, game);
+  settleGameCode(catalog, game, std::nullopt);
   catalog.insertGame(game, now);
   auto stored = catalog.game(game.id);
   transaction.commit();
@@ -124,8 +125,9 @@ http::Reply updateGame(http::Request& request, Services& services) {
   CatalogStore catalog(*connection);
   auto game = catalog.game(request.param("id"));
   if (!game) throw gameNotFound();
+  const auto before = game;
   applyGame(*game, body, false);
-  settleGameCode(catalog, *game);
+  settleGameCode(catalog, *game, before);
   catalog.updateGame(*game, formatUtc(services.clock()));
   auto stored = catalog.game(game->id);
   transaction.commit();
@@ -139,6 +141,9 @@ http::Reply deleteGame(http::Request& request, Services& services) {
   store::Transaction transaction(*connection);
   CatalogStore catalog(*connection);
   if (!catalog.game(request.param("id"))) throw gameNotFound();
+  if (catalog.gameInUse(request.param("id"))) {
+    throw http::ApiError::conflict("已有账号使用该游戏，不能删除，请改为停用");
+  }
   catalog.deleteGame(request.param("id"));
   transaction.commit();
   return http::Reply::noContent();
@@ -146,9 +151,7 @@ http::Reply deleteGame(http::Request& request, Services& services) {
 
 // --- game servers ---
 
-void readServers(http::Request& request) {
-  auth::requireList(request, "game-servers");
-}
+void readServers(http::Request& request) { auth::requireList(request, "game-servers"); }
 
 void requireServerWrite(http::Request& request) {
   auth::requirePlatform(request);
@@ -190,6 +193,9 @@ void checkServer(CatalogStore& catalog, GameServer& server,
       throw http::ApiError::validation("该大区下还有服务器，不能设为服务器");
     if (server.gameId != before->gameId)
       throw http::ApiError::validation("该大区下还有服务器，不能更换所属游戏");
+  }
+  if (before && server.code != before->code && catalog.serverInUse(server.id)) {
+    throw http::ApiError::conflict("已有账号使用该区服，编码不能修改");
   }
   const auto taken = [&](const std::string& code) {
     return catalog.serverCodeTaken(server.gameId, code, server.id);
@@ -256,6 +262,13 @@ http::Reply deleteServer(http::Request& request, Services& services) {
   store::Transaction transaction(*connection);
   CatalogStore catalog(*connection);
   if (!catalog.server(request.param("id"))) throw serverNotFound();
+  // Nothing that accounts stand on goes: a region keeps its servers, a used server stays.
+  if (catalog.hasChildServers(request.param("id"))) {
+    throw http::ApiError::conflict("该大区下还有服务器，请先删除或停用其中的服务器");
+  }
+  if (catalog.serverInUse(request.param("id"))) {
+    throw http::ApiError::conflict("已有账号使用该区服，不能删除，请改为停用");
+  }
   catalog.deleteServer(request.param("id"));
   transaction.commit();
   return http::Reply::noContent();

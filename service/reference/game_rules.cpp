@@ -7,6 +7,7 @@
 #include "http/api_error.h"
 #include "http/json_body.h"
 #include "reference/codes.h"
+#include "screenshots/picture_check.h"
 
 namespace lx::reference {
 
@@ -14,7 +15,6 @@ namespace {
 
 using nlohmann::json;
 
-constexpr std::size_t kMaxAddress = 2048;
 constexpr std::size_t kAccountTypeCodeLength = 16;
 
 bool startsWith(std::string_view text, std::string_view prefix) {
@@ -43,6 +43,7 @@ bool base64Text(std::string_view text) {
 const PictureRule& iconRule() {
   static const PictureRule rule{{"image/png", "image/jpeg"},
                                 2097152,
+                                4096,
                                 "请选择2MiB以内的PNG或JPEG图片",
                                 "请选择2MiB以内的PNG或JPEG图片"};
   return rule;
@@ -51,26 +52,21 @@ const PictureRule& iconRule() {
 const PictureRule& coverRule() {
   static const PictureRule rule{{"image/png", "image/jpeg", "image/webp"},
                                 5242880,
+                                0,
                                 "请选择PNG、JPEG或WebP图片",
                                 "图片超过5MiB，无法上传"};
   return rule;
 }
 
-void checkPicture(const std::string& picture, const PictureRule& rule) {
-  if (picture.empty()) return;
-  if (!startsWith(picture, "data:")) {
-    const bool address = startsWith(picture, "https://") || startsWith(picture, "http://") ||
-                         (startsWith(picture, "/") && !startsWith(picture, "//"));
-    if (!address || picture.size() > kMaxAddress) {
-      throw http::ApiError::validation("图片地址无效");
-    }
-    return;
-  }
+std::string checkedPicture(const std::string& picture, const PictureRule& rule,
+                           const std::string& current) {
+  if (picture.empty() || picture == current) return picture;
+  if (!startsWith(picture, "data:")) throw http::ApiError::validation(rule.typeMessage);
   const auto comma = picture.find(',');
+  if (comma == std::string::npos) throw http::ApiError::validation(rule.typeMessage);
   const std::string_view header = std::string_view(picture).substr(5, comma - 5);
   const auto semicolon = header.find(';');
-  if (comma == std::string::npos || semicolon == std::string_view::npos ||
-      header.substr(semicolon) != ";base64") {
+  if (semicolon == std::string_view::npos || header.substr(semicolon) != ";base64") {
     throw http::ApiError::validation(rule.typeMessage);
   }
   const auto mediaType = header.substr(0, semicolon);
@@ -83,6 +79,16 @@ void checkPicture(const std::string& picture, const PictureRule& rule) {
     throw http::ApiError::validation(rule.typeMessage);
   }
   if (decodedSize(payload) > rule.maxBytes) throw http::ApiError::validation(rule.sizeMessage);
+  screenshots::CheckedPicture checked;
+  try {
+    checked = screenshots::checkPicture(payload, mediaType);
+  } catch (const http::ApiError&) {
+    throw http::ApiError::validation(rule.typeMessage);
+  }
+  if (rule.maxSide > 0 && (checked.width > rule.maxSide || checked.height > rule.maxSide)) {
+    throw http::ApiError::validation("图片宽高不能超过" + std::to_string(rule.maxSide) + "像素");
+  }
+  return "data:" + checked.mimeType + ";base64," + checked.data;
 }
 
 const std::vector<std::string_view>& fixedFieldKeys() {

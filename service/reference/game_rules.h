@@ -14,6 +14,7 @@ namespace lx::reference {
 struct PictureRule {
   std::vector<std::string_view> mediaTypes;  // of data URLs
   std::size_t maxBytes;
+  unsigned maxSide;  // 0: only the general picture limits
   const char* typeMessage;
   const char* sizeMessage;
 };
@@ -22,9 +23,12 @@ struct PictureRule {
 const PictureRule& iconRule();
 const PictureRule& coverRule();
 
-// Empty (no picture), an address (https://…, http://… or /…) or a base64 data URL of an
-// allowed type within the size; throws ApiError 400 otherwise.
-void checkPicture(const std::string& picture, const PictureRule& rule);
+// The picture to keep: empty (no picture), the stored one sent back unchanged (`current`), or a
+// base64 data URL of an allowed type whose bytes are that type (its header decodes) within the
+// size and sides; answered as a data URL of the type found in the bytes. Anything else (another
+// address, SVG, HTML, bytes of another kind) throws ApiError 400.
+std::string checkedPicture(const std::string& picture, const PictureRule& rule,
+                           const std::string& current);
 
 // The keys of the fixed account fields that a game's field settings may name.
 const std::vector<std::string_view>& fixedFieldKeys();

@@ -192,6 +192,16 @@ void CatalogStore::updateServer(const reference::GameServer& server, std::string
       server.selectable, server.sortOrder, server.platforms.dump(), now, server.id);
 }
 
+bool CatalogStore::gameInUse(std::string_view id) {
+  auto query = connection_.prepare("SELECT 1 FROM game_accounts WHERE game_id = ? LIMIT 1");
+  return query.bind(id).next();
+}
+
+bool CatalogStore::serverInUse(std::string_view id) {
+  auto query = connection_.prepare("SELECT 1 FROM game_accounts WHERE server_id = ? LIMIT 1");
+  return query.bind(id).next();
+}
+
 void CatalogStore::deleteServer(std::string_view id) {
   connection_.execute(
       "DELETE FROM game_platform_values WHERE target = 'server' AND (target_key = ? OR"

@@ -37,6 +37,9 @@ class CatalogStore {
   std::int64_t countServers(const ListParams& params);
   bool serverCodeTaken(std::string_view gameId, std::string_view code, std::string_view exceptId);
   bool hasChildServers(std::string_view id);
+  // Whether accounts of any tenant are recorded on the game / on the server.
+  bool gameInUse(std::string_view id);
+  bool serverInUse(std::string_view id);
   void insertServer(const reference::GameServer& server, std::string_view now);
   void updateServer(const reference::GameServer& server, std::string_view now);
   // Removes the server (a region with the servers under it).

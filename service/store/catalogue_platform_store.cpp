@@ -144,8 +144,8 @@ constexpr std::string_view kStateColumns =
     "game_config_states";
 
 GameConfigState readState(const Row& row) {
-  return {row.text(0),         row.text(1), row.text(2), row.optionalText(3),
-          row.text(4),         row.optionalText(5)};
+  return {row.text(0),         row.text(1), row.text(2),
+          row.optionalText(3), row.text(4), row.optionalText(5)};
 }
 
 }  // namespace
@@ -177,9 +177,9 @@ void SyncAccountStore::insert(const SyncAccountRecord& r) {
       " external_user_id, connection_status, login_error, login_account_sealed,"
       " login_account_masked, password_sealed, session_sealed, checked_at, created_at, updated_at)"
       " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-      r.id, r.channelCode, r.accountType, r.enabled, r.notes, r.externalUserId,
-      r.connectionStatus, r.loginError, r.loginAccountSealed, r.loginAccountMasked,
-      r.passwordSealed, r.sessionSealed, r.checkedAt, r.createdAt, r.updatedAt);
+      r.id, r.channelCode, r.accountType, r.enabled, r.notes, r.externalUserId, r.connectionStatus,
+      r.loginError, r.loginAccountSealed, r.loginAccountMasked, r.passwordSealed, r.sessionSealed,
+      r.checkedAt, r.createdAt, r.updatedAt);
 }
 
 void SyncAccountStore::update(const SyncAccountRecord& r) {
@@ -252,9 +252,9 @@ void PlatformGameStore::insert(const PlatformGameRecord& r) {
       "INSERT INTO platform_games (id, platform_game_id, name, icon_url, opened, batch_import,"
       " template_url, template_updated_at, panzhi_game_id, status, game_id, error, sort_order,"
       " created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-      r.id, r.platformGameId, r.name, r.iconUrl, r.opened, batchValue(r.batchImport),
-      r.templateUrl, r.templateUpdatedAt, r.panzhiGameId, r.status, r.gameId, r.error,
-      r.sortOrder, r.createdAt, r.updatedAt);
+      r.id, r.platformGameId, r.name, r.iconUrl, r.opened, batchValue(r.batchImport), r.templateUrl,
+      r.templateUpdatedAt, r.panzhiGameId, r.status, r.gameId, r.error, r.sortOrder, r.createdAt,
+      r.updatedAt);
 }
 
 void PlatformGameStore::update(const PlatformGameRecord& r) {
@@ -279,14 +279,16 @@ std::map<std::string, GameReadiness> PlatformGameStore::readiness(
   if (gameIds.empty()) return out;
   const auto in = placeholders(gameIds.size());
   {
-    auto query = connection_.prepare(
-        "SELECT game_id, COUNT(*) FROM game_servers WHERE game_id IN (" + in + ") GROUP BY game_id");
+    auto query =
+        connection_.prepare("SELECT game_id, COUNT(*) FROM game_servers WHERE game_id IN (" + in +
+                            ") GROUP BY game_id");
     bindAll(query, gameIds);
     while (query.next()) out[query.row().text(0)].servers = query.row().integer(1);
   }
-  auto query = connection_.prepare("SELECT game_id, COUNT(*) FROM attribute_definitions"
-                                   " WHERE game_id IN (" +
-                                   in + ") GROUP BY game_id");
+  auto query = connection_.prepare(
+      "SELECT game_id, COUNT(*) FROM attribute_definitions"
+      " WHERE game_id IN (" +
+      in + ") GROUP BY game_id");
   bindAll(query, gameIds);
   while (query.next()) out[query.row().text(0)].attributes = query.row().integer(1);
   return out;
@@ -364,10 +366,9 @@ std::vector<ServerName> serverNames(Connection& connection, std::string_view gam
   return servers;
 }
 
-void setServerPlatformId(Connection& connection, std::string_view gameId,
-                         std::string_view platform, std::string_view platformName,
-                         std::string_view serverId, std::string_view label,
-                         std::string_view platformId) {
+void setServerPlatformId(Connection& connection, std::string_view gameId, std::string_view platform,
+                         std::string_view platformName, std::string_view serverId,
+                         std::string_view label, std::string_view platformId) {
   connection.execute(
       "INSERT INTO game_platform_values (game_id, platform, platform_name, method, target,"
       " target_key, value_key, label, value, position) VALUES (?, ?, ?, 'single', 'server', ?,"

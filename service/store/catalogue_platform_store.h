@@ -145,10 +145,9 @@ struct ServerName {
 };
 std::vector<ServerName> serverNames(Connection& connection, std::string_view gameId);
 // Sets the id a platform knows a server by (its platform value `id`).
-void setServerPlatformId(Connection& connection, std::string_view gameId,
-                         std::string_view platform, std::string_view platformName,
-                         std::string_view serverId, std::string_view label,
-                         std::string_view platformId);
+void setServerPlatformId(Connection& connection, std::string_view gameId, std::string_view platform,
+                         std::string_view platformName, std::string_view serverId,
+                         std::string_view label, std::string_view platformId);
 
 struct GameConfigState {
   std::string gameId;

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/application.h"
+#include "common/base64url.h"
 #include "common/utc_time.h"
 #include "http/api_error.h"
 #include "reference/codes.h"
@@ -333,23 +334,54 @@ TEST(CatalogueCodesTest, NamesGiveUpperCaseInitials) {
   EXPECT_EQ(reference::freeCode("", "X", 16, taken), "X");
 }
 
-TEST(CatalogueCodesTest, PicturesAreCheckedByTypeAndSize) {
-  const std::string png = "data:image/png;base64,iVBORw0KGgo=";
-  EXPECT_NO_THROW(reference::checkPicture(png, reference::iconRule()));
-  EXPECT_NO_THROW(reference::checkPicture("https://cdn.example.com/a.png", reference::iconRule()));
-  EXPECT_NO_THROW(
-      reference::checkPicture("data:image/webp;base64,UklGRg==", reference::coverRule()));
-  EXPECT_THROW(reference::checkPicture("data:image/webp;base64,UklGRg==", reference::iconRule()),
-               http::ApiError);
-  EXPECT_THROW(reference::checkPicture("javascript:alert(1)", reference::iconRule()),
-               http::ApiError);
-  // Exactly 2 MiB (699050 groups of three bytes and one of two) fits; one byte more does not.
-  const std::string fits =
-      "data:image/png;base64," + std::string(std::size_t{699050} * 4, 'A') + "AAA=";
-  EXPECT_NO_THROW(reference::checkPicture(fits, reference::iconRule()));
-  const std::string oversized =
-      "data:image/png;base64," + std::string(std::size_t{699051} * 4, 'A');
-  EXPECT_THROW(reference::checkPicture(oversized, reference::iconRule()), http::ApiError);
+TEST(CatalogueCodesTest, PicturesAreCheckedByTheirBytesTypeSizeAndSides) {
+  using reference::checkedPicture;
+  using reference::coverRule;
+  using reference::iconRule;
+  const std::string onePixel =
+      "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAAAAAA6fptVAAAACklEQVR42mNoAAAAggCB2kUIOwAAAABJRU5ErkJggg="
+      "=";
+  const std::string png = "data:image/png;base64," + onePixel;
+  EXPECT_EQ(checkedPicture(png, iconRule(), ""), png);
+  EXPECT_EQ(checkedPicture("", iconRule(), "data:image/png;base64,xyz"), "");
+  // The stored picture (a platform's icon address) may come back unchanged, no other address.
+  EXPECT_EQ(
+      checkedPicture("https://cdn.example.com/a.png", iconRule(), "https://cdn.example.com/a.png"),
+      "https://cdn.example.com/a.png");
+  const auto refused = [](const std::string& picture, const reference::PictureRule& rule) {
+    try {
+      checkedPicture(picture, rule, "");
+    } catch (const http::ApiError& error) {
+      return error.message();
+    }
+    return std::string("accepted");
+  };
+  const std::string webp =
+      "data:image/webp;base64,UklGRiIAAABXRUJQVlA4IBYAAAAwAQCdASoBAAEADsD+JaQAA3AAAAAA";
+  EXPECT_EQ(checkedPicture(webp, coverRule(), ""), webp);
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {webp, "请选择2MiB以内的PNG或JPEG图片"},
+      {"https://cdn.example.com/a.png", "请选择2MiB以内的PNG或JPEG图片"},
+      {"javascript:alert(1)", "请选择2MiB以内的PNG或JPEG图片"},
+      {"data:image/svg+xml;base64,PHN2Zy8+", "请选择2MiB以内的PNG或JPEG图片"},
+      {"data:text/html;base64,PHNjcmlwdD48L3NjcmlwdD4=", "请选择2MiB以内的PNG或JPEG图片"},
+      // Named PNG, but not a PNG inside.
+      {"data:image/png;base64,PHN2Zy8+PHN2Zy8+", "请选择2MiB以内的PNG或JPEG图片"},
+      {"data:image/"
+       "png;base64,iVBORw0KGgoAAAANSUhEUgAAEAEAAAABCAAAAACUiF+eAAAAG0lEQVR42u3BAQkAAAACoKY3vR+"
+       "hpgAAAMC/AdFjAPlEUK2NAAAAAElFTkSuQmCC",
+       "图片宽高不能超过4096像素"},
+  };
+  for (const auto& [picture, message] : cases) {
+    EXPECT_EQ(refused(picture, iconRule()), message) << picture.substr(0, 40);
+  }
+  // 2 MiB exactly fits; one byte more does not (a PNG keeps whatever follows its header).
+  std::string bytes = *base64Decode(onePixel);
+  bytes.resize(2097152, '\0');
+  EXPECT_EQ(refused("data:image/png;base64," + base64Encode(bytes), iconRule()), "accepted");
+  bytes.push_back('\0');
+  EXPECT_EQ(refused("data:image/png;base64," + base64Encode(bytes), iconRule()),
+            "请选择2MiB以内的PNG或JPEG图片");
 }
 
 }  // namespace
