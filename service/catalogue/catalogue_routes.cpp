@@ -272,9 +272,10 @@ http::Reply platformGameAction(http::Request& request, Services& services) {
     if (game.status != "disabled") throw http::ApiError::conflict("该游戏已启用");
     game.panzhiGameId = panzhiIdOf(body);
     game.gameId = linkGame(*connection, game, now);
+    // A game made here waits for its adaptation; a game of the catalogue linked by its name
+    // keeps what it is (its accounts stay open), and one already adapted makes this one ready.
     const auto linked = store::CatalogStore(*connection).game(game.gameId);
     game.status = linked && linked->status == "adapted" ? "adapted" : "enabled";
-    markGame(*connection, game.gameId, game.status, now);
   } else if (game.status == "disabled") {
     throw http::ApiError::conflict("请先启用该游戏");
   } else if (action == "panzhi") {
