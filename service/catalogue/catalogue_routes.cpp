@@ -217,7 +217,7 @@ http::Reply panzhiMatches(http::Request& request, Services& services) {
 }
 
 std::string panzhiIdOf(const http::JsonBody& body) {
-  const auto id = trimmed(body.text("panzhiGameId").value_or(""));
+  auto id = trimmed(body.text("panzhiGameId").value_or(""));
   if (id.size() > 20 ||
       !std::all_of(id.begin(), id.end(), [](char c) { return c >= '0' && c <= '9'; })) {
     throw http::ApiError::validation("盼之游戏 ID 只能是数字");
@@ -373,7 +373,7 @@ http::Reply syncConfigs(http::Request& request, Services& services) {
 }
 
 std::string platformParam(const http::Request& request) {
-  const auto platform = request.param("platform");
+  const auto& platform = request.param("platform");
   if (platform != "pangxie" && platform != "panzhi") {
     throw http::ApiError::notFound("交易平台不存在");
   }

@@ -78,7 +78,7 @@ std::string pathText(const json& server) {
 }
 
 GameConfigChange change(std::string kind, const json& field, std::string before, std::string after,
-                        json detail = json::object()) {
+                        const json& detail = json::object()) {
   GameConfigChange c;
   c.kind = std::move(kind);
   c.status = "pending";
