@@ -165,7 +165,7 @@ void keepSnapshot(Services& services, const ConfigTarget& target, const json& sn
       change.platform = target.platform;
       change.seq = seq++;
       change.detectedAt = now;
-      if (appliedAtOnce(change.kind)) {
+      if (appliedAtOnce(*connection, target.gameId, change)) {
         change.status = "auto";
         change.result = applyChange(*connection, target.gameId, target.platform, change, now);
         change.resolvedAt = now;

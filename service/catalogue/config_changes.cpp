@@ -319,8 +319,34 @@ std::vector<GameConfigChange> compareSnapshots(const json& before, const json& a
   return out;
 }
 
-bool appliedAtOnce(const std::string& kind) {
-  return kind == "option-added" || kind == "server-id-changed";
+bool appliedAtOnce(store::Connection& connection, const std::string& gameId,
+                   const GameConfigChange& change) {
+  if (change.kind == "option-added") {
+    store::AttributeStore designs(connection);
+    const auto definition = definitionOf(designs, gameId, change.fieldKey);
+    return definition &&
+           (definition->controlType == "select" || definition->controlType == "multi_select");
+  }
+  if (change.kind == "server-id-changed") {
+    const auto detail = json::parse(change.detail, nullptr, false);
+    if (!detail.is_object() || !detail.contains("server")) return false;
+    std::vector<std::string> path;
+    for (const auto& name : detail["server"].value("path", json::array())) {
+      if (name.is_string()) path.push_back(name.get<std::string>());
+    }
+    if (path.empty()) return false;
+    std::string parentId;
+    const auto known = store::serverNames(connection, gameId);
+    for (std::size_t level = 0; level < std::min<std::size_t>(path.size(), 2); ++level) {
+      const auto found = std::find_if(known.begin(), known.end(), [&](const auto& server) {
+        return server.parentId == parentId && server.name == path[level];
+      });
+      if (found == known.end()) return false;
+      parentId = found->id;
+    }
+    return true;
+  }
+  return false;
 }
 
 std::string applyChange(store::Connection& connection, const std::string& gameId,

@@ -25,8 +25,10 @@ nlohmann::json snapshotJson(const platform_gateway::PublishConfig& config);
 std::vector<store::GameConfigChange> compareSnapshots(const nlohmann::json& before,
                                                       const nlohmann::json& after);
 
-// Whether a change kind is taken into the game without waiting for the operator.
-bool appliedAtOnce(const std::string& kind);
+// Whether a change is taken into the game without waiting for the operator: a new option of an
+// attribute the game has, another platform id of a server the game has.
+bool appliedAtOnce(store::Connection& connection, const std::string& gameId,
+                   const store::GameConfigChange& change);
 
 // Takes one change into the catalogue game `gameId` (its attributes, options, servers and their
 // platform values); answers the result text.

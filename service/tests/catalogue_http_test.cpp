@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -184,8 +185,9 @@ TEST_F(CatalogueHttpTest, TheCatalogueIsSyncedEnabledAndItsConfigChangesReviewed
   const auto detailPath = "/api/v1/saas/game-configs/" + gameId + "/pangxie";
   EXPECT_TRUE(testing::answerBody(browser.get(detailPath)).at("state").at("changes").empty());
 
-  // The platform changes its publishing page: a new field, a renamed one, a new option, a new
-  // server and a server with another id.
+  // The platform changes its publishing page: a new field, a renamed one, a new option of a
+  // field the game does not have, a new server and another id of a server the game does not have.
+  // Nothing of it is in the game yet, so every change waits for the operator.
   auto config = sandbox_.control("GET", "/_control/catalog/pangxie/games/wzry/config");
   auto& fields = config.at("fields");
   std::string renamedKey;
@@ -200,40 +202,42 @@ TEST_F(CatalogueHttpTest, TheCatalogueIsSyncedEnabledAndItsConfigChangesReviewed
     }
   }
   ASSERT_FALSE(optionKey.empty());
-  fields.push_back({{"key", "guildName"},
-                    {"label", "战队名称"},
+  fields.push_back({{"key", "guildRank"},
+                    {"label", "战队段位"},
                     {"required", false},
-                    {"control", "input"},
-                    {"options", json::array()},
+                    {"control", "single"},
+                    {"options", json::array({"青铜", "白银"})},
                     {"modes", json::array({"发布页"})}});
-  auto& servers = config.at("servers");
-  servers.at(0)["id"] = "px-changed";
-  servers.push_back(
+  config.at("servers").at(0)["id"] = "px-changed";
+  config.at("servers").push_back(
       {{"id", "px-9001"}, {"label", "新大区 新服"}, {"path", json::array({"新大区", "新服"})}});
   sandbox_.control("PUT", "/_control/catalog/pangxie/games/wzry/config", config);
 
   overview = syncedConfigs(browser);
-  EXPECT_EQ(overview.at("items").at(0).at("platforms").at("pangxie").value("pending", 0), 3)
+  EXPECT_EQ(overview.at("items").at(0).at("platforms").at("pangxie").value("pending", 0), 5)
       << overview.dump();
-  auto detail = testing::answerBody(browser.get(detailPath));
-  std::map<std::string, json> byKind;
-  for (const auto& change : detail.at("state").at("changes")) {
-    byKind[change.value("kind", "")] = change;
-  }
-  ASSERT_EQ(byKind.size(), 5u) << detail.dump();
-  EXPECT_EQ(byKind["option-added"].value("status", ""), "auto");
+  const auto changesByKind = [&] {
+    const auto answer = testing::answerBody(browser.get(detailPath));
+    std::map<std::string, json> byKind;
+    for (const auto& change : answer.at("state").at("changes")) {
+      byKind[change.value("kind", "")] = change;  // the newest of a kind
+    }
+    return byKind;
+  };
+  auto byKind = changesByKind();
+  ASSERT_EQ(byKind.size(), 5u);
+  for (const auto& [kind, change] : byKind)
+    EXPECT_EQ(change.value("status", ""), "pending") << kind;
   EXPECT_EQ(byKind["option-added"].value("after", ""), "全新选项");
-  EXPECT_EQ(byKind["server-id-changed"].value("status", ""), "auto");
-  EXPECT_EQ(byKind["field-added"].value("status", ""), "pending");
   EXPECT_EQ(byKind["field-renamed"].value("fieldKey", ""), renamedKey);
   EXPECT_EQ(byKind["server-added"].value("after", ""), "新大区 / 新服");
 
-  // Applied: the field and the server join the game; ignored: gone from the pending ones.
-  detail = testing::answerBody(browser.post(
+  // Applied: the field (with its options) and the server join the game; ignored: resolved.
+  testing::answerBody(browser.post(
       detailPath + "/actions/apply",
       {{"ids", {byKind["field-added"].value("id", ""), byKind["server-added"].value("id", "")}}}));
-  detail = testing::answerBody(browser.post(detailPath + "/actions/ignore",
-                                            {{"ids", {byKind["field-renamed"].value("id", "")}}}));
+  auto detail = testing::answerBody(browser.post(
+      detailPath + "/actions/ignore", {{"ids", {byKind["field-renamed"].value("id", "")}}}));
   std::map<std::string, std::string> statuses;
   for (const auto& change : detail.at("state").at("changes")) {
     statuses[change.value("kind", "")] = change.value("status", "");
@@ -241,12 +245,21 @@ TEST_F(CatalogueHttpTest, TheCatalogueIsSyncedEnabledAndItsConfigChangesReviewed
   EXPECT_EQ(statuses["field-added"], "applied");
   EXPECT_EQ(statuses["server-added"], "applied");
   EXPECT_EQ(statuses["field-renamed"], "ignored");
-  const auto form = testing::answerBody(browser.get("/api/v1/games/" + gameId + "/attribute-form"));
-  bool hasField = false;
-  for (const auto& definition : form.at("definitions")) {
-    hasField = hasField || definition.value("code", "") == "guildName";
-  }
-  EXPECT_TRUE(hasField) << form.dump();
+  const auto optionsOf = [&](const std::string& code) {
+    const auto form =
+        testing::answerBody(browser.get("/api/v1/games/" + gameId + "/attribute-form"));
+    std::string id;
+    for (const auto& definition : form.at("definitions")) {
+      if (definition.value("code", "") == code) id = definition.value("id", "");
+    }
+    std::set<std::string> labels;
+    for (const auto& option : form.at("options")) {
+      if (!id.empty() && option.value("attributeId", "") == id)
+        labels.insert(option.value("label", ""));
+    }
+    return std::pair(!id.empty(), labels);
+  };
+  EXPECT_EQ(optionsOf("guildRank"), std::pair(true, std::set<std::string>{"青铜", "白银"}));
   const auto gameServers = testing::answerBody(browser.get("/api/v1/game-servers"));
   int newServers = 0;
   for (const auto& server : gameServers.at("items")) {
@@ -254,8 +267,24 @@ TEST_F(CatalogueHttpTest, TheCatalogueIsSyncedEnabledAndItsConfigChangesReviewed
     newServers += server.value("name", "") == "新大区" || server.value("name", "") == "新服";
   }
   EXPECT_EQ(newServers, 2);
-  overview = testing::answerBody(browser.get("/api/v1/saas/game-configs"));
-  EXPECT_EQ(overview.at("items").at(0).at("platforms").at("pangxie").value("pending", -1), 0);
+
+  // Now that the game has them, a new option and another server id are taken in at once.
+  for (auto& field : config.at("fields")) {
+    if (field.value("key", "") == "guildRank") field["options"].push_back("黄金");
+  }
+  config.at("servers").back()["id"] = "px-9002";
+  sandbox_.control("PUT", "/_control/catalog/pangxie/games/wzry/config", config);
+  overview = syncedConfigs(browser);
+  byKind = changesByKind();
+  EXPECT_EQ(byKind["option-added"].value("status", ""), "auto");
+  EXPECT_EQ(byKind["option-added"].value("after", ""), "黄金");
+  EXPECT_EQ(byKind["server-id-changed"].value("status", ""), "auto");
+  EXPECT_EQ(optionsOf("guildRank").second.count("黄金"), 1u);
+  const auto values =
+      testing::answerBody(browser.get("/api/v1/game-servers/platform-values?gameId=" + gameId));
+  EXPECT_NE(values.dump().find("px-9002"), std::string::npos) << values.dump();
+  // The two of the first round still wait: their field and server are not in the game.
+  EXPECT_EQ(overview.at("items").at(0).at("platforms").at("pangxie").value("pending", -1), 2);
 }
 
 TEST_F(CatalogueHttpTest, ASyncWaitsForTheOperatorsOfflineLoginMachine) {
