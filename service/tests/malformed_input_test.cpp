@@ -680,13 +680,17 @@ TEST_F(MalformedInputTest, EveryRouteRefusesMalformedInputWithoutAServerError) {
        "/saas/channels/pangxie",
        W::Platform,
        false,
-       [] { return json{{"enabled", true}}; },
+       [] {
+         return json{{"enabled", true}};
+       },
        {{"enabled", Kind::Flag}}},
       {"POST",
        "/saas/sync-accounts",
        W::Platform,
        false,
-       [] { return json{{"channelCode", "panzhi"}}; },
+       [] {
+         return json{{"channelCode", "panzhi"}};
+       },
        {{"channelCode", Kind::Text},
         {"accountType", Kind::Text},
         {"notes", Kind::Text},
@@ -702,7 +706,9 @@ TEST_F(MalformedInputTest, EveryRouteRefusesMalformedInputWithoutAServerError) {
        "/saas/game-configs/" + game + "/pangxie/actions/apply",
        W::Platform,
        false,
-       [] { return json{{"ids", json::array({"none"})}}; },
+       [] {
+         return json{{"ids", json::array({"none"})}};
+       },
        {{"ids", Kind::Any}}},
       {"POST",
        "/auth/tenant",
