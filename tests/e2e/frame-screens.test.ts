@@ -69,23 +69,23 @@ test('in the platform workspace a user of both finds the own pages and nothing b
   await signIn(page, 'demo.operator', demoPassword)
   await expect(page).toHaveURL(/\/select-workspace/)
   await page.getByRole('button', { name: '进入平台后台' }).click()
-  await expect(page).toHaveURL(/\/settings\/profile$/)
-  expect(await walkMenu(page)).toEqual(['/settings/profile'])
+  await expect(page).toHaveURL(/\/games$/)
+  expect(await walkMenu(page)).toEqual(['/games', '/platforms', '/settings/profile'])
 })
 
-test('the super administrator lands on the first built settings page, and platform addresses lead there', async ({
+test('the super administrator lands on the first built screen, and platform addresses not built lead there', async ({
   page,
 }) => {
   await signInFirstOperator(page, service.origin)
 
-  // No workbench screen of the platform is built yet: home is its first built settings page.
-  await expect(page).toHaveURL(/\/settings\/platform$/)
-  await expect(page.getByRole('heading', { level: 1, name: '全局设置' })).toBeVisible()
+  // The game catalogue is the first built screen of the platform's menu.
+  await expect(page).toHaveURL(/\/games$/)
+  await expect(page.getByRole('heading', { level: 1, name: '游戏管理' })).toBeVisible()
   const menu = await walkMenu(page)
-  expect(menu).toContain('/settings/platform')
+  expect(menu).toEqual(expect.arrayContaining(['/games', '/platforms', '/settings/platform']))
   for (const path of ['/', '/tenants', '/logs/operations']) {
     await page.goto(`${service.origin}${path}`)
-    await expect(page).toHaveURL(/\/settings\/platform$/)
+    await expect(page).toHaveURL(/\/games$/)
     await expect(page.getByRole('heading', { level: 1 }).first()).toBeVisible()
   }
 })

@@ -15,8 +15,8 @@ test('a tenant user returns to the platform through "返回平台后台"', async
   await expect(confirm.getByText('返回平台后台？')).toBeVisible()
   await expect(confirm.getByText('切换将关闭当前页面，未保存的修改将丢失')).toBeVisible()
   await confirm.getByRole('button', { name: '返回平台' }).click()
-  // Nothing of the platform workspace but the own pages is built yet.
-  await expect(page).toHaveURL(/\/settings\/profile$/)
+  // The platform workspace opens on its first built screen, the game catalogue.
+  await expect(page).toHaveURL(/\/games$/)
 })
 
 test('Ctrl+/ opens the shortcuts and the sidebar keeps its collapsed state', async ({ page }) => {
