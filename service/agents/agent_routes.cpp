@@ -103,14 +103,6 @@ http::Reply tenantAgent(http::Request& request, Services& services) {
       {{"agent", agentJson(device, now)}, {"required", services.settings.relayThroughAgent}});
 }
 
-// Whether a catalogue sync waits for the operator's machine.
-bool catalogueSyncQueued(store::Connection& connection) {
-  for (const auto* kind : {"platform-games", "game-configs"}) {
-    if (store::catalogueSync(connection, kind).state == "queued") return true;
-  }
-  return false;
-}
-
 // GET /saas/platform-agent
 http::Reply platformAgent(http::Request& request, Services& services) {
   auth::requirePlatform(request);
@@ -120,7 +112,7 @@ http::Reply platformAgent(http::Request& request, Services& services) {
   store::AgentStore agents(*connection);
   const auto device = agents.latestDevice(kPlatformWorkspace);
   return http::Reply::json(
-      {{"agent", agentJson(device, now)}, {"queued", catalogueSyncQueued(*connection)}});
+      {{"agent", agentJson(device, now)}, {"queued", store::catalogueSyncQueued(*connection)}});
 }
 
 // POST /agents/current/show

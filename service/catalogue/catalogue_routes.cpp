@@ -76,8 +76,8 @@ json platformGamesJson(store::Connection& connection, const std::vector<Platform
   store::PlatformGameStore platformGames(connection);
   const auto readiness = platformGames.readiness(gameIds);
   std::map<std::string, std::vector<std::string>> captured;
-  for (const auto& state : store::GameConfigStore(connection).states()) {
-    if (state.capturedAt) captured[state.gameId].push_back(state.platform + ":publish");
+  for (const auto& [gameId, platform] : store::GameConfigStore(connection).captured()) {
+    captured[gameId].push_back(platform + ":publish");
   }
   store::CatalogStore catalog(connection);
   json items = json::array();

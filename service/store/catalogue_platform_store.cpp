@@ -352,6 +352,11 @@ void saveCatalogueSync(Connection& connection, const CatalogueSync& s) {
       s.kind, s.state, s.requestedAt, s.startedAt, s.checkedAt, s.error, s.warning, s.figures);
 }
 
+bool catalogueSyncQueued(Connection& connection) {
+  auto query = connection.prepare("SELECT 1 FROM catalogue_syncs WHERE state = 'queued' LIMIT 1");
+  return query.next();
+}
+
 // ---- servers ----
 
 std::vector<ServerName> serverNames(Connection& connection, std::string_view gameId) {
@@ -393,6 +398,15 @@ std::vector<GameConfigState> GameConfigStore::states() {
   std::vector<GameConfigState> states;
   while (query.next()) states.push_back(readState(query.row()));
   return states;
+}
+
+std::vector<std::pair<std::string, std::string>> GameConfigStore::captured() {
+  auto query = connection_.prepare(
+      "SELECT game_id, platform FROM game_config_states WHERE captured_at IS NOT NULL"
+      " ORDER BY game_id, platform");
+  std::vector<std::pair<std::string, std::string>> out;
+  while (query.next()) out.emplace_back(query.row().text(0), query.row().text(1));
+  return out;
 }
 
 void GameConfigStore::saveState(const GameConfigState& s) {

@@ -136,6 +136,8 @@ struct CatalogueSync {
 };
 CatalogueSync catalogueSync(Connection& connection, std::string_view kind);
 void saveCatalogueSync(Connection& connection, const CatalogueSync& sync);
+// Whether a catalogue sync waits for the operator's login machine.
+bool catalogueSyncQueued(Connection& connection);
 
 // A server of a catalogue game as the snapshot import matches it (by names).
 struct ServerName {
@@ -181,6 +183,8 @@ class GameConfigStore {
 
   std::optional<GameConfigState> state(std::string_view gameId, std::string_view platform);
   std::vector<GameConfigState> states();
+  // (game id, platform) of every snapshot taken, without the snapshots.
+  std::vector<std::pair<std::string, std::string>> captured();
   void saveState(const GameConfigState& state);
   // Oldest first.
   std::vector<GameConfigChange> changes(std::string_view gameId, std::string_view platform);
