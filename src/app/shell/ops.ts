@@ -102,6 +102,7 @@ export type ShellOp =
   | 'os.version'
   | 'os.locale'
   | 'os.exeExtension'
+  | 'dialog.saveFile'
   | 'opener.openUrl'
   | 'opener.revealItemInDir'
   | 'process.restart'
