@@ -10,6 +10,7 @@ APT_PACKAGES=(
   libbrotli-dev nlohmann-json3-dev libsqlite3-dev libssl-dev libsodium-dev
   libboost-dev libcpp-httplib-dev libgtest-dev googletest libicu-dev
   libpng-dev libjpeg62-turbo-dev libqrencode-dev libpq-dev postgresql postgresql-contrib
+  libxlsxwriter-dev python3-openpyxl xdotool
   nodejs npm
   xvfb xauth x11-utils openbox webkit2gtk-driver chromium fonts-noto-cjk sqlite3
   clang-format clang-tidy clang libclang-rt-14-dev
