@@ -262,16 +262,16 @@ json batchResult(const std::string& id, const std::string& number,
   return {{"id", id}, {"success", !failure}, {"reason", failure.value_or("")}, {"number", number}};
 }
 
-// Items [{id, version}] each checked on its own (right, creator, version), or every "待上架" and
-// "已上架" account of the distribution tags (voided ones excluded; an employee's own only).
+// Items [{id, version}] each checked on its own (right, creator, version) and written in its own
+// transaction, or every "待上架" and "已上架" account of the distribution tags (voided ones
+// excluded; an employee's own only).
 http::Reply batchChange(http::Request& request, Services& services) {
   const auto& access = auth::requireTenant(request);
   auth::require(request, "account.batch");
-  const http::JsonBody body(request.json());
+  const auto bodyJson = request.json();
+  const http::JsonBody body(bodyJson);
   const auto change = readBatchChange(body);
-  const bool isAdmin = access.subject.isAdmin;
   auto connection = services.database.connect();
-  store::Transaction transaction(*connection);
   GameAccountStore store(*connection, access.tenant->id);
 
   struct Target {
@@ -281,20 +281,25 @@ http::Reply batchChange(http::Request& request, Services& services) {
   std::vector<Target> targets;
   if (const auto tags = body.texts("distributionTagIds")) {
     if (!change.priceMode) throw http::ApiError::validation("请填写改价方式");
+    if (tags->empty()) throw http::ApiError::validation("请选择分发标签");
     // Accounts not yet on sale and not voided; an employee's own only.
     store::AccountFilter filter;
     filter.anyOf["distributionTagId"] = *tags;
     filter.saleStatuses = {std::string(saleStatusCode(SaleStatus::Unlisted)),
                            std::string(saleStatusCode(SaleStatus::Listed))};
     filter.healthNot = std::string(healthCode(Health::Void));
-    if (!isAdmin) filter.anyOf["createdBy"] = {access.user.id};
+    if (!access.subject.isAdmin) filter.anyOf["createdBy"] = {access.user.id};
     const store::AccountOrder byNumber{"number", store::SortDirection::Ascending};
+    store::Transaction snapshot(*connection, store::TransactionMode::Read);
     for (const auto& account : store.list(filter, byNumber, nullptr)) {
       targets.push_back({account.id, account.version});
     }
+    snapshot.commit();
   } else {
     const auto* items = body.member("items");
-    if (items == nullptr || !items->is_array()) throw http::ApiError::validation("请选择账号");
+    if (items == nullptr || !items->is_array() || items->empty()) {
+      throw http::ApiError::validation("请选择账号");
+    }
     for (const auto& item : *items) {
       if (!item.is_object()) http::throwMalformedMember("items");
       const http::JsonBody entry(item);
@@ -305,6 +310,7 @@ http::Reply batchChange(http::Request& request, Services& services) {
   json results = json::array();
   const auto now = formatUtc(services.clock());
   for (const auto& target : targets) {
+    store::Transaction transaction(*connection);
     auto account = store.find(target.id);
     if (!account) {
       results.push_back(batchResult(target.id, "", "账号不存在"));
@@ -321,9 +327,9 @@ http::Reply batchChange(http::Request& request, Services& services) {
                                 {"batch", "", access.user.id, now})) {
       failure = std::string(versionConflict().message());
     }
+    if (!failure) transaction.commit();
     results.push_back(batchResult(account->id, account->number, failure));
   }
-  transaction.commit();
   return http::Reply::json({{"items", std::move(results)}});
 }
 

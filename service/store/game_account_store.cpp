@@ -457,6 +457,33 @@ std::vector<GameAccount> GameAccountStore::list(const AccountFilter& filter,
   return items;
 }
 
+void GameAccountStore::visit(const AccountFilter& filter, const AccountOrder& order,
+                             const std::function<void(GameAccount&&)>& each) {
+  auto query = selectRows(connection_, selectFor(connection_.dialect()), kFromJoined,
+                          accountConditions(filter, tenantId_, connection_.dialect()),
+                          orderBy(order), nullptr);
+  while (query.next()) each(readAccount(query.row()));
+}
+
+std::vector<GameSums> GameAccountStore::sumsByGame(const AccountFilter& filter) {
+  const auto conditions = accountConditions(filter, tenantId_, connection_.dialect());
+  auto query = connection_.prepare(
+      "SELECT a.game_id, COALESCE(g.name, ''), COUNT(*), COALESCE(SUM(a.cost_price), 0),"
+      " COALESCE(SUM(a.selling_price), 0), COALESCE(SUM(sale.sale_price), 0) " +
+      std::string(kFromJoined) +
+      " LEFT JOIN game_account_sales sale ON sale.account_id = a.id AND sale.canceled_at IS NULL" +
+      conditions.where() +
+      " GROUP BY a.game_id, g.name, g.sort_order ORDER BY g.sort_order, g.name, a.game_id");
+  conditions.bindTo(query);
+  std::vector<GameSums> sums;
+  while (query.next()) {
+    const auto row = query.row();
+    sums.push_back({row.text(0), row.text(1), row.integer(2), row.integer(3), row.integer(4),
+                    row.integer(5)});
+  }
+  return sums;
+}
+
 std::int64_t GameAccountStore::count(const AccountFilter& filter) {
   return countRows(connection_, kFrom, accountConditions(filter, tenantId_, connection_.dialect()));
 }

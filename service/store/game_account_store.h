@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -39,6 +40,16 @@ struct SummaryScope {
   std::optional<std::string> health;   // code
 };
 
+// Count and money sums of the accounts of one game that a filter keeps (an export's summary row).
+struct GameSums {
+  std::string gameId;
+  std::string gameName;
+  std::int64_t count = 0;
+  std::int64_t costPrice = 0;     // cents
+  std::int64_t sellingPrice = 0;  // cents
+  std::int64_t salePrice = 0;     // cents, of the current sales
+};
+
 class GameAccountStore {
  public:
   GameAccountStore(Connection& connection, std::string tenantId)
@@ -53,6 +64,12 @@ class GameAccountStore {
   std::vector<game_accounts::GameAccount> list(const AccountFilter& filter,
                                                const AccountOrder& order, const PageWindow* page);
   std::int64_t count(const AccountFilter& filter);
+  // Steps through every matching record in order without holding them all (exports); the
+  // records alone, as `list` gives them.
+  void visit(const AccountFilter& filter, const AccountOrder& order,
+             const std::function<void(game_accounts::GameAccount&&)>& each);
+  // In the catalogue's order of the games.
+  std::vector<GameSums> sumsByGame(const AccountFilter& filter);
   // Fills `settlements` and `sale` of each account (one query for each kind).
   void readOrders(std::vector<game_accounts::GameAccount>& accounts);
   void insertSettlement(std::string_view accountId,

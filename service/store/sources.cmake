@@ -2,6 +2,7 @@ lx_service_module(
   SOURCES
     account_change_store.cpp
     account_settings_store.cpp
+    account_view_store.cpp
     agent_store.cpp
     attribute_store.cpp
     callback_outbox_store.cpp
