@@ -27,6 +27,7 @@
 #include "game_accounts/display_texts.h"
 #include "http/api_error.h"
 #include "store/game_account_store.h"
+#include "store/sqlite_database.h"
 
 namespace lx::game_accounts {
 
@@ -389,6 +390,7 @@ http::Reply exportAccounts(http::Request& request, Services& services) {
   const auto offset = utcOffsetOf(request);
 
   auto connection = services.database.connect();
+  const store::UnmappedReads unmapped(*connection);
   store::Transaction snapshot(*connection, store::TransactionMode::Read);
   store::GameAccountStore store(*connection, access.tenant->id);
   const auto query =

@@ -12,6 +12,7 @@ namespace lx::store {
 namespace {
 
 constexpr int kBusyTimeoutMs = 5000;
+constexpr std::string_view kMappedBytes = "2147418112";
 
 [[noreturn]] void fail(sqlite3* db, int code, const std::string& what) {
   const int primary = code & 0xff;
@@ -106,7 +107,9 @@ class SqliteConnection final : public PooledConnection {
           "PRAGMA synchronous = NORMAL;"
           // Read through a memory map and keep more pages per connection: scans of large
           // inventories then cost no system call per page.
-          "PRAGMA mmap_size = 2147418112;"
+          "PRAGMA mmap_size = " +
+          std::string(kMappedBytes) +
+          ";"
           "PRAGMA cache_size = -32768;");
       auto mode = prepare("PRAGMA journal_mode = WAL");
       if (!mode.next() || mode.row().text(0) != "wal") {
@@ -212,5 +215,18 @@ const Dialect& SqliteDatabase::sqliteDialect() {
 const Dialect& SqliteDatabase::dialect() const { return sqliteDialect(); }
 
 ConnectionLease SqliteDatabase::connect() { return pool_.lease(); }
+
+UnmappedReads::UnmappedReads(Connection& connection)
+    : connection_(connection), active_(&connection.dialect() == &SqliteDatabase::sqliteDialect()) {
+  if (active_) connection_.executeScript("PRAGMA mmap_size = 0");
+}
+
+UnmappedReads::~UnmappedReads() {
+  if (!active_) return;
+  try {
+    connection_.executeScript("PRAGMA mmap_size = " + std::string(kMappedBytes));
+  } catch (...) {  // NOLINT(bugprone-empty-catch): the map is only a speed-up
+  }
+}
 
 }  // namespace lx::store

@@ -24,4 +24,20 @@ class SqliteDatabase final : public Database {
   ConnectionPool pool_;
 };
 
+// For one long scan (an export of the whole inventory): the connection reads through its page
+// cache instead of the memory map, so that scanning does not map the whole store file into the
+// process; the map is back when this ends. Nothing changes on other stores. Made before the
+// scan's transaction begins.
+class UnmappedReads {
+ public:
+  explicit UnmappedReads(Connection& connection);
+  ~UnmappedReads();
+  UnmappedReads(const UnmappedReads&) = delete;
+  UnmappedReads& operator=(const UnmappedReads&) = delete;
+
+ private:
+  Connection& connection_;
+  bool active_;
+};
+
 }  // namespace lx::store
