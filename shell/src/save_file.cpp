@@ -69,10 +69,10 @@ bool decode_base64_strict(std::string_view text, std::string& out) {
   std::size_t padding = 0;
   if (!text.empty() && text.back() == '=') ++padding;
   if (padding == 1 && text.size() >= 2 && text[text.size() - 2] == '=') ++padding;
-  out.reserve(text.size() / 4 * 3);
+  out.resize(text.size() / 4 * 3 - padding);
+  char* next = out.data();
   for (std::size_t i = 0; i < text.size(); i += 4) {
-    const bool last = i + 4 == text.size();
-    const std::size_t digits = last ? 4 - padding : 4;
+    const std::size_t digits = i + 4 == text.size() ? 4 - padding : 4;
     std::uint32_t group = 0;
     for (std::size_t j = 0; j < 4; ++j) {
       int value = 0;
@@ -85,22 +85,22 @@ bool decode_base64_strict(std::string_view text, std::string& out) {
     // Bits below the last whole byte must be zero in canonical base64.
     if (digits == 2 && (group & 0xFFFFu) != 0) return false;
     if (digits == 3 && (group & 0xFFu) != 0) return false;
-    out.push_back(static_cast<char>(group >> 16));
-    if (digits > 2) out.push_back(static_cast<char>((group >> 8) & 0xFFu));
-    if (digits > 3) out.push_back(static_cast<char>(group & 0xFFu));
+    *next++ = static_cast<char>(group >> 16);
+    if (digits > 2) *next++ = static_cast<char>((group >> 8) & 0xFFu);
+    if (digits > 3) *next++ = static_cast<char>(group & 0xFFu);
   }
   return true;
 }
 
 SaveFileRequest parse_save_file_args(const nlohmann::json& args) {
-  const auto string_member = [&](const char* name, std::string_view missing) -> std::string {
+  const auto string_member = [&](const char* name, std::string_view missing) -> const std::string& {
     if (!args.is_object()) refuse(missing);
     const auto it = args.find(name);
     if (it == args.end() || !it->is_string()) refuse(missing);
-    return it->get<std::string>();
+    return it->get_ref<const std::string&>();
   };
-  const std::string name = string_member("fileName", "缺少文件名");
-  const std::string data = string_member("data", "缺少文件内容");
+  const std::string& name = string_member("fileName", "缺少文件名");
+  const std::string& data = string_member("data", "缺少文件内容");
   // Four base64 digits per three bytes: anything longer cannot fit, whatever its padding.
   if (data.size() / 4 * 3 > kMaxSaveBytes + 2) refuse("文件大于 64 MiB");
   SaveFileRequest request{clean_save_name(name), {}};

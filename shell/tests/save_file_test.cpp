@@ -90,14 +90,16 @@ TEST(SaveFileArgs, RefusesMissingOrMalformedArgumentsWithATextForTheUser) {
 }
 
 TEST(SaveFileArgs, AcceptsUpTo64MiBAndRefusesOneByteMore) {
-  // Every "AAAA" group is three zero bytes; the last group carries one or two more.
-  const std::string groups((lx::kMaxSaveBytes - 1) / 3 * 4, 'A');
-  const auto exact = lx::parse_save_file_args({{"fileName", "big.bin"}, {"data", groups + "AA=="}});
-  EXPECT_EQ(exact.bytes.size(), lx::kMaxSaveBytes);
-  EXPECT_EQ(refusal({{"fileName", "big.bin"}, {"data", groups + "AAA="}}),
-            "保存文件失败：文件大于 64 MiB");
-  EXPECT_EQ(refusal({{"fileName", "big.bin"}, {"data", groups + "AAAA"}}),
-            "保存文件失败：文件大于 64 MiB");
+  // Every "AAAA" group is three zero bytes; the last group carries one or two more. The large
+  // string is built once and its last group changed in place.
+  json args{{"fileName", "big.bin"}, {"data", std::string((lx::kMaxSaveBytes - 1) / 3 * 4, 'A')}};
+  auto& data = args["data"].get_ref<std::string&>();
+  data += "AA==";
+  EXPECT_EQ(lx::parse_save_file_args(args).bytes.size(), lx::kMaxSaveBytes);
+  for (const char* last : {"AAA=", "AAAA"}) {
+    data.replace(data.size() - 4, 4, last);
+    EXPECT_EQ(refusal(args), "保存文件失败：文件大于 64 MiB") << last;
+  }
 }
 
 }  // namespace
