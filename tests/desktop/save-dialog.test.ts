@@ -131,6 +131,19 @@ describe('dialog.saveFile', () => {
     expect(await readFile(target)).toEqual(bytes)
   })
 
+  it('answers the reason when the file cannot be written', async () => {
+    // No file can be created in /proc, whoever runs the test.
+    await startSave('x.bin', bytes.toString('base64'))
+    await inDialog(
+      ['key', 'ctrl+a'],
+      ['type', '--delay', '20', '/proc/lx-save.bin'],
+      ['key', 'Return'],
+    )
+    expect(await answer()).toEqual({
+      error: expect.stringMatching(/^保存文件失败：.*lx-save\.bin/),
+    })
+  })
+
   it('answers null when the dialog is cancelled and writes nothing', async () => {
     const before = await readdir(downloads)
     await startSave('cancelled.bin', bytes.toString('base64'))
