@@ -11,7 +11,7 @@ namespace lx {
 // The pure half of dialog.saveFile: what the page asks to save, checked before any dialog opens.
 
 // The most a page may hand over to be saved, decoded.
-inline constexpr std::size_t kMaxSaveBytes = 64u * 1024u * 1024u;
+inline constexpr std::size_t kMaxSaveBytes = std::size_t{64} * 1024 * 1024;
 
 // The name used when nothing usable is left of the page's name.
 inline constexpr std::string_view kFallbackSaveName = "导出文件";
