@@ -144,9 +144,17 @@ describe('dialog.saveFile', () => {
     })
   })
 
-  it('answers null when the dialog is cancelled and writes nothing', async () => {
+  it('answers null when the dialog is cancelled, and refuses a second one meanwhile', async () => {
     const before = await readdir(downloads)
     await startSave('cancelled.bin', bytes.toString('base64'))
+    await inDialog()
+    // One save dialog at a time.
+    const second = await driver.executeAsync<string>(
+      `const done = arguments[arguments.length - 1];
+       window.__LX_SHELL__.invoke('dialog.saveFile', { fileName: 'b.bin', data: '' })
+         .then(() => done('answered'), (error) => done(error.message));`,
+    )
+    expect(second).toBe('保存文件失败：另一个保存对话框尚未关闭')
     await inDialog(['key', 'Escape'])
     expect(await answer()).toEqual({ value: null })
     expect(await readdir(downloads)).toEqual(before)
