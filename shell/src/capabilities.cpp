@@ -125,6 +125,8 @@ constexpr std::string_view kGrantedOps[] = {
     "os.version",
     "os.locale",
     "os.exeExtension",
+    // dialogs
+    "dialog.saveFile",
     // URL opener
     "opener.openUrl",
     "opener.revealItemInDir",

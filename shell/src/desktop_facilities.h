@@ -24,6 +24,12 @@ void register_restart_facility(Bridge& bridge, GApplication* app, RestartRequest
 // opener.openUrl (only URLs that pass is_openable_url) and opener.revealItemInDir.
 void register_opener_facility(Bridge& bridge);
 
+// dialog.saveFile {fileName, data}: the user picks where, in a save dialog modal to `parent`
+// (named after the cleaned fileName, in the download folder when there is one, asking before
+// overwriting); the decoded data is then written there atomically. Answers {path}, or null when
+// the user cancels. Malformed arguments are refused before any dialog opens.
+void register_dialog_facility(Bridge& bridge, GtkWindow* parent);
+
 // Opens a URL with the system's default handler, if the opener's rule allows it.
 // Returns false (and does nothing) when the rule refuses it.
 bool open_allowed_url(const std::string& url);

@@ -186,6 +186,7 @@ void ShellApp::create_main_window() {
   register_event_facility(bridge_,
                           [this](const nlohmann::json& event) { page_->deliver_event(event); });
   window_->register_ops(bridge_);
+  register_dialog_facility(bridge_, window_->window());
 
   // Should the interface never put content on screen (no interface, a broken build), the window
   // still appears.

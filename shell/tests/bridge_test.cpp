@@ -114,7 +114,7 @@ TEST(Capabilities, WindowChangeOpsAreAllGranted) {
   }
   EXPECT_EQ(changes, 11);
   EXPECT_FALSE(lx::is_granted("process.exit"));
-  EXPECT_EQ(lx::granted_ops().size(), 108u);
+  EXPECT_EQ(lx::granted_ops().size(), 109u);
 }
 
 TEST(EventFacility, DeliversEmittedEventsToListenersOnly) {
