@@ -29,6 +29,9 @@ echo
 echo "== service: inventory list at 100 000 and 1 000 000 accounts, SQLite beside PostgreSQL =="
 bash accounts_list.sh
 echo
+echo "== service: workbook export of 100 000 accounts: time and peak memory =="
+bash export.sh
+echo
 echo "== service: account creates per second, 16 clients, SQLite and PostgreSQL =="
 bash write_throughput.sh
 echo
