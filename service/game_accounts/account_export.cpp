@@ -60,6 +60,7 @@ constexpr std::string_view kMimeType =
     "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
 // Times are shown on the clock of the reader's machine when it says which, else Beijing time.
 constexpr int kDefaultUtcOffsetMinutes = 8 * 60;
+constexpr std::int64_t kMaxUtcOffsetMinutes = 14 * 60;
 constexpr int kHeaderRow = 3;
 constexpr std::size_t kChunk = 500;
 // A cell holds at most 32 767 characters; longer texts are cut well before.
@@ -152,7 +153,7 @@ int utcOffsetOf(const http::Request& request) {
   const auto text = request.query("utcOffsetMinutes");
   if (!text || text->empty()) return kDefaultUtcOffsetMinutes;
   const auto minutes = wholeNumber(*text);
-  if (!minutes || *minutes < -14 * 60 || *minutes > 14 * 60) {
+  if (!minutes || *minutes < -kMaxUtcOffsetMinutes || *minutes > kMaxUtcOffsetMinutes) {
     throw http::ApiError::validation("时区偏移不正确");
   }
   return static_cast<int>(*minutes);
@@ -264,7 +265,8 @@ class InventoryWorkbook {
       if (!value.empty()) worksheet_write_string(ws, row, column, cellText(value).c_str(), nullptr);
     };
     const auto money = [&](lxw_col_t column, const std::optional<std::int64_t>& cents) {
-      if (cents) worksheet_write_number(ws, row, column, static_cast<double>(*cents) / 100.0, money_);
+      if (cents)
+        worksheet_write_number(ws, row, column, static_cast<double>(*cents) / 100.0, money_);
     };
     const auto time = [&](lxw_col_t column, const std::optional<std::string>& utc) {
       if (!utc || !parseUtc(*utc)) return;
@@ -367,8 +369,8 @@ std::string fileBytes(const std::filesystem::path& file) {
 }
 
 std::string fileNameAt(std::chrono::system_clock::time_point now, int offsetMinutes) {
-  const auto local = std::chrono::floor<std::chrono::minutes>(now) +
-                     std::chrono::minutes(offsetMinutes);
+  const auto local =
+      std::chrono::floor<std::chrono::minutes>(now) + std::chrono::minutes(offsetMinutes);
   const auto day = std::chrono::floor<std::chrono::days>(local);
   const std::chrono::year_month_day date(day);
   const std::chrono::hh_mm_ss clock(local - day);
@@ -448,8 +450,9 @@ std::vector<const ExportColumn*> exportColumns(const std::optional<std::string>&
     for (std::string key; std::getline(list, key, ',');) {
       key = trimmed(key);
       if (key.empty()) continue;
-      const auto known = std::find_if(kColumns.begin(), kColumns.end(),
-                                      [&](const ExportColumn& column) { return column.key == key; });
+      const auto known =
+          std::find_if(kColumns.begin(), kColumns.end(),
+                       [&](const ExportColumn& column) { return column.key == key; });
       if (known == kColumns.end()) {
         throw http::ApiError::validation("导出列「" + cellText(key).substr(0, 64) + "」不存在");
       }

@@ -33,8 +33,7 @@ struct ExportColumn {
 // The columns `fields` names, in the workbook's order: absent → the default ones; "none" → only
 // the inventory number; else a comma list of keys. The cost price is dropped for a reader
 // without `account.cost`. Throws ApiError 400 for an unknown key.
-std::vector<const ExportColumn*> exportColumns(const std::optional<std::string>& fields,
-                                               bool cost);
+std::vector<const ExportColumn*> exportColumns(const std::optional<std::string>& fields, bool cost);
 
 void registerAccountExportRoutes(http::Router& router, Services& services);
 

@@ -478,8 +478,8 @@ std::vector<GameSums> GameAccountStore::sumsByGame(const AccountFilter& filter) 
   std::vector<GameSums> sums;
   while (query.next()) {
     const auto row = query.row();
-    sums.push_back({row.text(0), row.text(1), row.integer(2), row.integer(3), row.integer(4),
-                    row.integer(5)});
+    sums.push_back(
+        {row.text(0), row.text(1), row.integer(2), row.integer(3), row.integer(4), row.integer(5)});
   }
   return sums;
 }

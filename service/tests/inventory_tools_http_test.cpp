@@ -58,8 +58,8 @@ TEST_F(AccountsHttpTest, BatchBodiesAndPriceTexts) {
     const char* expected;  // the price afterwards; "" when the item fails
   };
   const PriceCase prices[] = {
-      {"set", "50", "50.00"},     {"add", "-20.5", "29.50"},  {"percent", "10", "32.45"},
-      {"percent", "-5", "30.83"}, {"add", "-100", ""},         {"set", " 100 ", "100.00"},
+      {"set", "50", "50.00"},     {"add", "-20.5", "29.50"}, {"percent", "10", "32.45"},
+      {"percent", "-5", "30.83"}, {"add", "-100", ""},       {"set", " 100 ", "100.00"},
   };
   for (const auto& c : prices) {
     const auto answer = bodyOf(batch({{"priceChange", {{"mode", c.mode}, {"value", c.value}}}}));
@@ -73,10 +73,10 @@ TEST_F(AccountsHttpTest, BatchBodiesAndPriceTexts) {
       EXPECT_EQ(item.value("reason", ""), "调整后的报价不能为负数");
     }
   }
-  for (const auto& bad : {json{{"mode", "set"}, {"value", "-5"}},
-                          json{{"mode", "add"}, {"value", "abc"}},
-                          json{{"mode", "percent"}, {"value", "1.234"}},
-                          json{{"mode", "double"}, {"value", "2"}}, json{{"mode", "set"}}}) {
+  for (const auto& bad :
+       {json{{"mode", "set"}, {"value", "-5"}}, json{{"mode", "add"}, {"value", "abc"}},
+        json{{"mode", "percent"}, {"value", "1.234"}}, json{{"mode", "double"}, {"value", "2"}},
+        json{{"mode", "set"}}}) {
     expectError(batch({{"priceChange", bad}}), 400, "VALIDATION_ERROR");
   }
 
@@ -96,10 +96,10 @@ TEST_F(AccountsHttpTest, BatchBodiesAndPriceTexts) {
   bodyOf(batch({{"tagIds", json::array()}, {"tagMode", "set"}}));
   ++version;
   EXPECT_EQ(account().at("tagIds"), json::array());
-  const auto refused = admin.patch(
-      kAccounts + "/batch",
-      {{"items", json::array({{{"id", id}, {"version", version}}})}, {"tagIds", json::array()},
-       {"tagMode", "add"}});
+  const auto refused = admin.patch(kAccounts + "/batch",
+                                   {{"items", json::array({{{"id", id}, {"version", version}}})},
+                                    {"tagIds", json::array()},
+                                    {"tagMode", "add"}});
   expectError(refused, 400);
   EXPECT_EQ(bodyOf(refused, 400).value("message", ""), "请选择账号标签");
 }
@@ -145,10 +145,10 @@ TEST_F(AccountsHttpTest, TagScopeRepricesListableAccountsAndAnEmployeesOwnOnly) 
       kAccounts + "/batch",
       {{"distributionTagIds", {"dt-9"}}, {"priceChange", {{"mode", "set"}, {"value", "1"}}}}));
   EXPECT_EQ(none.at("items"), json::array());
-  expectError(admin.patch(kAccounts + "/batch",
-                          {{"distributionTagIds", json::array()},
-                           {"priceChange", {{"mode", "set"}, {"value", "1"}}}}),
-              400);
+  expectError(
+      admin.patch(kAccounts + "/batch", {{"distributionTagIds", json::array()},
+                                         {"priceChange", {{"mode", "set"}, {"value", "1"}}}}),
+      400);
 }
 
 TEST_F(AccountsHttpTest, SavedViewsArePerUserAndRefuseAStaleList) {
@@ -170,9 +170,11 @@ TEST_F(AccountsHttpTest, SavedViewsArePerUserAndRefuseAStaleList) {
   expectError(admin.put(path, {{"views", json::array()}, {"version", 0}}), 409, "VERSION_CONFLICT");
   EXPECT_EQ(bodyOf(admin.get(path)).at("views").size(), 1u);
   // Without a version the last write wins, as before.
-  EXPECT_EQ(bodyOf(admin.put(path, {{"views", {view, {{"id", "m2"}, {"name", "其他"}, {"tab", "recovery"}}}}}))
-                .value("version", 0),
-            2);
+  EXPECT_EQ(
+      bodyOf(admin.put(path,
+                       {{"views", {view, {{"id", "m2"}, {"name", "其他"}, {"tab", "recovery"}}}}}))
+          .value("version", 0),
+      2);
   // Each user has an own list.
   auto clerk = signedIn("clerk.a");
   EXPECT_EQ(bodyOf(clerk.get(path)).at("views"), json::array());
@@ -227,8 +229,8 @@ TEST_F(AccountsHttpTest, ExportWritesOneSheetPerGameWithSumsAndNamesAndNoSecrets
   EXPECT_EQ(rows.at(0).at(0), "汇总 · 2 条");
   EXPECT_EQ(rows.at(1).at(0), "账号库存 · 甲游戏");
   EXPECT_EQ(rows.at(2).at(0), "库存明细");
-  const json header = {"库存编号", "游戏账号", "账号类型", "区服", "流转状态", "账号状态",
-                       "实名状态", "段位", "回收价", "回收客服", "报价", "更新时间"};
+  const json header = {"库存编号", "游戏账号", "账号类型", "区服",     "流转状态", "账号状态",
+                       "实名状态", "段位",     "回收价",   "回收客服", "报价",     "更新时间"};
   EXPECT_EQ(rows.at(3), header);
   const auto column = [&](const char* label) {
     for (std::size_t i = 0; i < header.size(); ++i) {
@@ -253,8 +255,8 @@ TEST_F(AccountsHttpTest, ExportWritesOneSheetPerGameWithSumsAndNamesAndNoSecrets
   EXPECT_EQ(rows.size(), 6u);
 
   // Only the number with "none"; the filter narrows the rows.
-  const auto numbers = readWorkbook(
-      dir_, bodyOf(admin.get(kAccounts + "/export?fields=none&gameId=" + gameY_)));
+  const auto numbers =
+      readWorkbook(dir_, bodyOf(admin.get(kAccounts + "/export?fields=none&gameId=" + gameY_)));
   ASSERT_EQ(numbers.at("sheets").size(), 1u);
   EXPECT_EQ(numbers.at("sheets").at(0).at("rows").at(3), json({"库存编号"}));
   EXPECT_EQ(numbers.at("sheets").at(0).at("rows").size(), 5u);
