@@ -107,6 +107,48 @@ std::optional<users::Role> MembershipStore::role(std::string_view id,
                      fromJsonList(row.text(6))};
 }
 
+namespace {
+
+constexpr std::string_view kRoleColumns =
+    "SELECT id, tenant_id, name, description, enabled, position, permissions FROM roles";
+
+users::Role readRole(const Row& row) {
+  return users::Role{row.text(0),    row.optionalText(1),
+                     row.text(2),    row.text(3),
+                     row.boolean(4), static_cast<int>(row.integer(5)),
+                     fromJsonList(row.text(6))};
+}
+
+}  // namespace
+
+std::vector<users::Role> MembershipStore::tenantRoles(std::string_view tenantId) {
+  auto query = connection_.prepare(std::string(kRoleColumns) +
+                                   " WHERE tenant_id = ? ORDER BY position, created_at, id");
+  query.bind(tenantId);
+  std::vector<users::Role> roles;
+  while (query.next()) roles.push_back(readRole(query.row()));
+  return roles;
+}
+
+void MembershipStore::updateRole(const users::Role& role, std::string_view now) {
+  connection_.execute(
+      "UPDATE roles SET name = ?, description = ?, enabled = ?, position = ?, permissions = ?,"
+      " updated_at = ? WHERE id = ? AND tenant_id = ?",
+      role.name, role.description, role.enabled, role.position, toJsonList(role.permissions), now,
+      role.id, role.tenantId);
+}
+
+void MembershipStore::deleteRole(std::string_view tenantId, std::string_view roleId) {
+  connection_.execute("DELETE FROM roles WHERE id = ? AND tenant_id = ?", roleId, tenantId);
+}
+
+std::int64_t MembershipStore::roleHolders(std::string_view tenantId, std::string_view roleId) {
+  auto query = connection_.prepare(
+      "SELECT COUNT(*) FROM tenant_member_roles WHERE tenant_id = ? AND role_id = ?");
+  query.bind(tenantId, roleId).next();
+  return query.row().integer(0);
+}
+
 void MembershipStore::insertRole(const users::Role& role, std::string_view now) {
   connection_.execute(
       "INSERT INTO roles (id, tenant_id, name, description, enabled, position, permissions,"

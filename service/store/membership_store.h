@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,6 +32,13 @@ class MembershipStore {
   // A platform role (tenantId absent) or a role of that tenant.
   std::optional<users::Role> role(std::string_view id, const std::optional<std::string>& tenantId);
   void insertRole(const users::Role& role, std::string_view now);
+  // The tenant's own roles in their stored order.
+  std::vector<users::Role> tenantRoles(std::string_view tenantId);
+  // Writes name, description, switch, position and keys of a role of the tenant.
+  void updateRole(const users::Role& role, std::string_view now);
+  void deleteRole(std::string_view tenantId, std::string_view roleId);
+  // Members of the tenant (revoked ones too) the role is assigned to.
+  std::int64_t roleHolders(std::string_view tenantId, std::string_view roleId);
 
  private:
   std::vector<std::string> memberRoleIds(std::string_view tenantId, std::string_view userId);
