@@ -92,6 +92,7 @@ beforeEach(() => {
     'GET /employees': { items: [] },
     'GET /dictionary-items': { items: [] },
     'GET /departments': { items: [] },
+    'GET /navigation/account-views': { views: [], version: 1 },
   })
 })
 
