@@ -7,6 +7,15 @@ import { fakeService } from '@/test/service'
 import type { AccountView } from '@/inventory/accounts/types'
 import AccountSavedFilters from './AccountSavedFilters.vue'
 
+const toast = vi.hoisted(() => ({
+  success: vi.fn(),
+  error: vi.fn(),
+  info: vi.fn(),
+  warning: vi.fn(),
+  dismiss: vi.fn(),
+}))
+vi.mock('@/ui/toast', () => ({ notify: toast }))
+
 afterEach(() => {
   cleanup()
   vi.unstubAllGlobals()
@@ -155,5 +164,49 @@ describe('saved filter sets', () => {
     await waitFor(() => expect(service.callsTo('GET', PATH)).toHaveLength(2))
     // The prompt stays for another try.
     expect(screen.getByRole('textbox', { name: '常用筛选名称' })).toBeTruthy()
+  })
+
+  it('updates, renames and deletes the active set from its menu', async () => {
+    const service = serve(echo)
+    const user = userEvent.setup()
+    const { filters } = renderBar({ gameId: 'g1', status: '待上架' })
+    await chip('原神待上架')
+    filters.value = { gameId: 'g1', status: '已上架' }
+    const menu = () => screen.getByRole('button', { name: '「原神待上架」的操作' })
+
+    await user.click(menu())
+    await user.click(await screen.findByRole('menuitem', { name: '更新为当前条件' }))
+    await waitFor(() => expect(toast.success).toHaveBeenCalledWith('已更新「原神待上架」'))
+    const [updated] = (await service.bodies('PUT', PATH)) as { views: AccountView[] }[]
+    expect(updated!.views[0]).toEqual({
+      ...stored[0],
+      filters: { gameId: 'g1', status: '已上架' },
+      columns: ['number', 'game'],
+    })
+    expect(await chip('原神待上架')).toBeTruthy()
+
+    await user.click(menu())
+    expect(screen.queryByRole('menuitem', { name: '更新为当前条件' })).toBeNull()
+    await user.click(await screen.findByRole('menuitem', { name: '重命名' }))
+    const name = await screen.findByRole('textbox', { name: '重命名' })
+    await user.clear(name)
+    await user.type(name, '高价')
+    await user.click(screen.getByRole('button', { name: '保存' }))
+    expect(await screen.findByText('已有同名的常用筛选')).toBeTruthy()
+    await user.clear(name)
+    await user.type(name, ' 原神在售 ')
+    await user.click(screen.getByRole('button', { name: '保存' }))
+    await waitFor(() => expect(toast.success).toHaveBeenCalledWith('已改名为「原神在售」'))
+    expect(await chip('原神在售')).toBeTruthy()
+
+    await user.click(screen.getByRole('button', { name: '「原神在售」的操作' }))
+    await user.click(await screen.findByRole('menuitem', { name: '删除' }))
+    const confirm = await screen.findByRole('dialog', { name: '删除常用筛选' })
+    expect(within(confirm).getByText('删除常用筛选「原神在售」，不影响账号数据')).toBeTruthy()
+    await user.click(within(confirm).getByRole('button', { name: '确认删除' }))
+    await waitFor(() => expect(service.callsTo('PUT', PATH)).toHaveLength(3))
+    const last = (await service.bodies('PUT', PATH))[2] as { views: AccountView[] }
+    expect(last.views.map((view) => view.id)).toEqual(['r1', 'm2'])
+    await waitFor(() => expect(screen.queryByRole('button', { name: /原神/ })).toBeNull())
   })
 })
