@@ -172,7 +172,7 @@ describe('saved filter sets', () => {
     const { filters } = renderBar({ gameId: 'g1', status: '待上架' })
     await chip('原神待上架')
     filters.value = { gameId: 'g1', status: '已上架' }
-    const menu = () => screen.getByRole('button', { name: '「原神待上架」的操作' })
+    const menu = () => screen.getByRole('button', { name: '常用筛选操作' })
 
     await user.click(menu())
     await user.click(await screen.findByRole('menuitem', { name: '更新为当前条件' }))
@@ -199,7 +199,7 @@ describe('saved filter sets', () => {
     await waitFor(() => expect(toast.success).toHaveBeenCalledWith('已改名为「原神在售」'))
     expect(await chip('原神在售')).toBeTruthy()
 
-    await user.click(screen.getByRole('button', { name: '「原神在售」的操作' }))
+    await user.click(screen.getByRole('button', { name: '常用筛选操作' }))
     await user.click(await screen.findByRole('menuitem', { name: '删除' }))
     const confirm = await screen.findByRole('dialog', { name: '删除常用筛选' })
     expect(within(confirm).getByText('删除常用筛选「原神在售」，不影响账号数据')).toBeTruthy()
