@@ -182,7 +182,7 @@ describe('AccountsView', () => {
   describe('with batch changes, export and saved sets', () => {
     const batcher: Identity = {
       ...identity,
-      permissions: [...identity.permissions, 'account.batch', 'account.export'],
+      permissions: [...(identity.permissions ?? []), 'account.batch', 'account.export'],
     }
     const pressed = (dialog: HTMLElement, name: string) =>
       within(dialog).getByRole('radio', { name }).getAttribute('aria-checked')
