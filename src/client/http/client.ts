@@ -133,11 +133,11 @@ export function createHttpClient(config: HttpClientConfig = {}): HttpClient {
     const body = requestBody(options.body, headers)
     for (const [name, value] of Object.entries(options.headers ?? {})) headers.set(name, value)
 
+    const outside = options.signal
+    if (outside?.aborted) throw cancelledError()
     const controller = new AbortController()
     const timer = setTimeout(() => controller.abort(), options.timeout ?? defaultTimeout)
-    const outside = options.signal
     const cancel = () => controller.abort()
-    if (outside?.aborted) throw cancelledError()
     outside?.addEventListener('abort', cancel)
     try {
       const response = await fetch(url, {
