@@ -1,5 +1,6 @@
 export const HTTP_ERROR = 'HTTP_ERROR'
 export const CONNECTION_ERROR = 'CONNECTION_ERROR'
+export const CANCELLED = 'CANCELLED'
 export const DEFAULT_ERROR_MESSAGE = '请求失败'
 export const CONNECTION_ERROR_MESSAGE = '无法确认服务响应，请检查 API 服务与网络后重试'
 
@@ -26,6 +27,15 @@ export function isApiError(value: unknown): value is ApiError {
 /** No answer, a time-out, a cancelled request or an answer that is not usable. */
 export function connectionError(): ApiError {
   return new ApiError(0, CONNECTION_ERROR, CONNECTION_ERROR_MESSAGE)
+}
+
+/** A call its caller cancelled through its `signal`. */
+export function cancelledError(): ApiError {
+  return new ApiError(0, CANCELLED, '已取消')
+}
+
+export function isCancelled(value: unknown): boolean {
+  return value instanceof ApiError && value.code === CANCELLED
 }
 
 function textMember(body: unknown, name: string): string | undefined {

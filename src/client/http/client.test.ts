@@ -167,6 +167,24 @@ describe('answers', () => {
     await vi.advanceTimersByTimeAsync(105_000)
     expect(await custom).toMatchObject({ status: 0, code: 'CONNECTION_ERROR' })
   })
+
+  it('cancels through an outside signal without a toast, before or while it runs', async () => {
+    const { calls } = hangingFetch()
+    const http = createHttpClient()
+    const early = new AbortController()
+    early.abort()
+    expect(await failure(http.get('/export', { signal: early.signal }))).toMatchObject({
+      code: 'CANCELLED',
+    })
+    expect(calls).toHaveLength(0)
+
+    const running = new AbortController()
+    const call = failure(http.get('/export', { signal: running.signal, timeout: 120_000 }))
+    await vi.advanceTimersByTimeAsync(1_000)
+    running.abort()
+    expect(await call).toMatchObject({ status: 0, code: 'CANCELLED' })
+    expect(toastTexts()).toEqual([])
+  })
 })
 
 describe('error conversion and display text', () => {

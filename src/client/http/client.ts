@@ -1,5 +1,12 @@
 import { valueText } from '@/ui/valueText'
-import { apiErrorFromAnswer, connectionError, toApiError, type ApiError } from './ApiError'
+import {
+  apiErrorFromAnswer,
+  cancelledError,
+  connectionError,
+  isCancelled,
+  toApiError,
+  type ApiError,
+} from './ApiError'
 import { dispatchAuthExpired, isLeftOverFromSignOut, shouldRaiseAuthExpired } from './authExpiry'
 import { callerHandlesFailure, showErrorToast as defaultShowErrorToast } from './errorToast'
 import { encodeQuery } from './query'
@@ -126,8 +133,12 @@ export function createHttpClient(config: HttpClientConfig = {}): HttpClient {
     const body = requestBody(options.body, headers)
     for (const [name, value] of Object.entries(options.headers ?? {})) headers.set(name, value)
 
+    const outside = options.signal
+    if (outside?.aborted) throw cancelledError()
     const controller = new AbortController()
     const timer = setTimeout(() => controller.abort(), options.timeout ?? defaultTimeout)
+    const cancel = () => controller.abort()
+    outside?.addEventListener('abort', cancel)
     try {
       const response = await fetch(url, {
         method: options.method,
@@ -138,13 +149,17 @@ export function createHttpClient(config: HttpClientConfig = {}): HttpClient {
       })
       if (!response.ok) throw apiErrorFromAnswer(response.status, await readErrorBody(response))
       return await readAnswer(response, options)
+    } catch (failure) {
+      throw outside?.aborted ? cancelledError() : failure
     } finally {
       clearTimeout(timer)
+      outside?.removeEventListener('abort', cancel)
     }
   }
 
   function reportFailure(failure: unknown, options: SendOptions): ApiError {
     const error = toApiError(failure)
+    if (isCancelled(error)) return error
     const ignoreToast = callerHandlesFailure(error, options) || isLeftOverFromSignOut(error.status)
     if (shouldRaiseAuthExpired(error.status, options.path, options.suppressAuthExpired)) {
       dispatchAuthExpired()

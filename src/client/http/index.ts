@@ -1,9 +1,12 @@
 export {
   ApiError,
   apiErrorFromAnswer,
+  cancelledError,
   connectionError,
   isApiError,
+  isCancelled,
   toApiError,
+  CANCELLED,
   CONNECTION_ERROR,
   CONNECTION_ERROR_MESSAGE,
   DEFAULT_ERROR_MESSAGE,

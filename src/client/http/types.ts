@@ -10,6 +10,11 @@ export interface RequestOptions {
   headers?: Record<string, string>
   /** Time-out in milliseconds (15 s unless given). */
   timeout?: number
+  /**
+   * Cancels the call from outside. A call cancelled this way fails with a `CANCELLED`
+   * error and shows no toast: whoever cancelled it knows.
+   */
+  signal?: AbortSignal
   /** Show no error toast for this call. */
   ignoreToast?: boolean
   /** Raise no `auth-expired` event when this call answers 401. */

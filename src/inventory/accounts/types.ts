@@ -488,3 +488,28 @@ export function actionInfo(key: string): { title: string; effect?: string; dange
     ? ACCOUNT_ACTIONS[key as AccountActionKey]
     : { title: key }
 }
+
+/** A saved filter set ("常用筛选") of an inventory tab, stored in the service per user. */
+export interface AccountView {
+  id: string
+  name: string
+  /** The inventory tab it belongs to. */
+  tab: string
+  /** The flat filters, all texts. */
+  filters: Record<string, string>
+  /** The visible column keys; none keeps the columns as they are. */
+  columns?: string[]
+}
+
+/** The stored sets of all tabs, with the version a change must be made on. */
+export interface AccountViewList {
+  views: AccountView[]
+  version: number
+}
+
+/** The workbook the service made of the inventory, in base64. */
+export interface AccountExportFile {
+  data: string
+  mimeType: string
+  fileName: string
+}

@@ -2,6 +2,7 @@ import { http, idempotencyOptions, type RequestOptions } from '@/client/http'
 import { sealedPatch, sealedPost } from '@/client/jwe'
 import type {
   AccountDetail,
+  AccountExportFile,
   AccountListAnswer,
   AccountWriteBody,
   BatchChangeBody,
@@ -95,6 +96,25 @@ export function batchChangeAccounts(
   options: RequestOptions = {},
 ): Promise<{ items: BatchItemResult[] }> {
   return http.patch<{ items: BatchItemResult[] }>(`${BASE}/batch`, body, options)
+}
+
+/** A large inventory takes the service a while to write out. */
+export const EXPORT_TIMEOUT_MS = 120_000
+
+/**
+ * The inventory as a workbook: `query` holds the list's filters (without paging), `fields`
+ * the chosen column keys joined by commas, or `none` for the inventory number alone.
+ */
+export function exportGameAccounts(
+  query: Readonly<Record<string, string>>,
+  fields: string,
+  options: RequestOptions = {},
+): Promise<AccountExportFile> {
+  return http.get<AccountExportFile>(`${BASE}/export`, {
+    timeout: EXPORT_TIMEOUT_MS,
+    ...options,
+    params: { ...query, fields },
+  })
 }
 
 export function fetchDistributionStores(

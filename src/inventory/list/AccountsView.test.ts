@@ -7,7 +7,7 @@ import { createMemoryHistory, createRouter, RouterView } from 'vue-router'
 import { useIdentityStore, type Identity } from '@/client/session'
 import { TooltipProvider } from '@/ui'
 import { fakeService } from '@/test/service'
-import type { AccountListAnswer, GameAccount } from '@/inventory/accounts/types'
+import type { AccountListAnswer, AccountView, GameAccount } from '@/inventory/accounts/types'
 import AccountsView from './AccountsView.vue'
 
 const calls = vi.hoisted(() => ({
@@ -57,11 +57,11 @@ function answer(items: GameAccount[] = [account]): AccountListAnswer {
   }
 }
 
-async function renderView(path = '/accounts') {
+async function renderView(path = '/accounts', who: Identity = identity) {
   // The session bootstrap has read the identity before any screen shows.
   const pinia = createPinia()
   setActivePinia(pinia)
-  useIdentityStore().setIdentity(identity)
+  useIdentityStore().setIdentity(who)
   const router = createRouter({
     history: createMemoryHistory(),
     routes: [{ path: '/accounts', component: AccountsView }],
@@ -85,15 +85,20 @@ beforeEach(() => {
   calls.listGameAccounts.mockImplementation(async () => answer())
   calls.runAccountAction.mockResolvedValue(undefined)
   calls.updateAccountNotes.mockResolvedValue({ ...account, notes: '新备注' })
-  fakeService({
-    'GET /auth/me': identity,
+  serve(identity)
+})
+
+function serve(who: Identity, views: AccountView[] = []) {
+  return fakeService({
+    'GET /auth/me': who,
     'GET /games': { items: [] },
     'GET /game-servers': { items: [] },
     'GET /employees': { items: [] },
     'GET /dictionary-items': { items: [] },
     'GET /departments': { items: [] },
+    'GET /navigation/account-views': { views, version: 1 },
   })
-})
+}
 
 describe('AccountsView', () => {
   it('turns a typed price range into the query and the stored filters', async () => {
@@ -172,5 +177,70 @@ describe('AccountsView', () => {
         statuses: 'all',
       }),
     )
+  })
+
+  describe('with batch changes, export and saved sets', () => {
+    const batcher: Identity = {
+      ...identity,
+      permissions: [...(identity.permissions ?? []), 'account.batch', 'account.export'],
+    }
+    const pressed = (dialog: HTMLElement, name: string) =>
+      within(dialog).getByRole('radio', { name }).getAttribute('aria-checked')
+
+    it('opens the price change for the ticked rows or, from the page action, by tag', async () => {
+      serve(batcher)
+      const user = userEvent.setup()
+      await renderView('/accounts', batcher)
+      await screen.findByText('000101')
+      expect(screen.getByRole('button', { name: '导出 Excel' })).toHaveProperty('disabled', false)
+
+      await user.click(screen.getByRole('checkbox', { name: '全选当前页' }))
+      await user.click(screen.getByRole('button', { name: '批量操作' }))
+      for (const entry of ['批量修改', '改价', '修改标签'])
+        expect(
+          (await screen.findByRole('menuitem', { name: entry })).hasAttribute('data-disabled'),
+        ).toBe(false)
+      await user.click(screen.getByRole('menuitem', { name: '改价' }))
+      let dialog = await screen.findByRole('dialog', { name: '批量改价' })
+      expect(pressed(dialog, '勾选的 1 个账号')).toBe('true')
+      await user.click(within(dialog).getByRole('button', { name: '关闭' }))
+      await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull())
+
+      await user.click(screen.getByRole('button', { name: '按分发标签改价' }))
+      dialog = await screen.findByRole('dialog', { name: '批量改价' })
+      expect(pressed(dialog, '按分发标签')).toBe('true')
+      expect(within(dialog).getByRole('radio', { name: '勾选的 0 个账号' })).toBeTruthy()
+      expect(screen.getByText('已选 0 条')).toBeTruthy()
+    })
+
+    it('applies a saved set: its filters reach the query and its columns the table', async () => {
+      serve(batcher, [
+        {
+          id: 'v1',
+          name: '高价库存',
+          tab: 'manage',
+          filters: { minPrice: '500', statuses: '待上架' },
+          columns: ['number', 'game', 'sellingPrice'],
+        },
+      ])
+      const user = userEvent.setup()
+      await renderView('/accounts', batcher)
+      await screen.findByText('000101')
+      const table = screen.getByRole('table', { name: '账号数据' })
+      expect(within(table).getByRole('columnheader', { name: '账号' })).toBeTruthy()
+
+      await user.click(await screen.findByRole('button', { name: '高价库存' }))
+      await waitFor(() =>
+        expect(lastQuery()).toMatchObject({ minPrice: '500', statuses: '待上架' }),
+      )
+      expect(within(table).queryByRole('columnheader', { name: '账号' })).toBeNull()
+      expect(within(table).getByRole('columnheader', { name: /报价/ })).toBeTruthy()
+      const chip = screen.getByRole('button', { name: '高价库存' })
+      expect(chip.getAttribute('aria-pressed')).toBe('true')
+
+      // A click on the active unchanged set clears the filters again.
+      await user.click(chip)
+      await waitFor(() => expect(lastQuery()).not.toHaveProperty('minPrice'))
+    })
   })
 })
