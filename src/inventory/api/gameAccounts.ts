@@ -113,7 +113,8 @@ export function exportGameAccounts(
   return http.get<AccountExportFile>(`${BASE}/export`, {
     timeout: EXPORT_TIMEOUT_MS,
     ...options,
-    params: { ...query, fields },
+    // The workbook's times are written on this machine's clock.
+    params: { ...query, fields, utcOffsetMinutes: String(-new Date().getTimezoneOffset()) },
   })
 }
 

@@ -90,6 +90,7 @@ describe('inventory export', () => {
       gameId: 'g1',
       statuses: '待上架,已上架',
       fields,
+      utcOffsetMinutes: String(-new Date().getTimezoneOffset()),
     })
     expect(shell.saveBase64File).toHaveBeenCalledWith(file.fileName, file.data, file.mimeType)
     expect(screen.queryByRole('dialog')).toBeNull()
