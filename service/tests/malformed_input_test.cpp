@@ -463,6 +463,30 @@ TEST_F(MalformedInputTest, EveryRouteRefusesMalformedInputWithoutAServerError) {
         {"value", Kind::Any},
         {"tagIds", Kind::List},
         {"distributionTagId", Kind::Text}}},
+      {"POST",
+       "/role-permissions/roles",
+       W::Tenant,
+       false,
+       [] {
+         return json{{"name", "测试角色"}, {"description", ""}};
+       },
+       {{"name", Kind::Text}, {"description", Kind::Text}}},
+      {"PUT",
+       "/role-permissions",
+       W::Tenant,
+       false,
+       [] {
+         return json{{"policies", json::object()}};
+       },
+       {{"policies", Kind::Object}}},
+      {"PUT",
+       "/role-permissions/order",
+       W::Tenant,
+       false,
+       [] {
+         return json{{"order", json::array()}};
+       },
+       {{"order", Kind::List}}},
       {"PUT",
        "/navigation/account-views",
        W::Tenant,
