@@ -5,8 +5,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -149,6 +152,20 @@ lxw_datetime localTime(std::string_view utc, int offsetMinutes) {
           static_cast<double>(clock.seconds().count())};
 }
 
+// A number attribute's value as a number: a JSON number, or text that is one number alone.
+std::optional<double> numberOf(const json& value) {
+  if (value.is_number()) return value.get<double>();
+  if (!value.is_string()) return std::nullopt;
+  const auto& text = value.get_ref<const std::string&>();
+  if (text.empty() || std::isspace(static_cast<unsigned char>(text.front())) != 0) {
+    return std::nullopt;
+  }
+  char* end = nullptr;
+  const double number = std::strtod(text.c_str(), &end);
+  if (end != text.c_str() + text.size() || !std::isfinite(number)) return std::nullopt;
+  return number;
+}
+
 int utcOffsetOf(const http::Request& request) {
   const auto text = request.query("utcOffsetMinutes");
   if (!text || text->empty()) return kDefaultUtcOffsetMinutes;
@@ -201,6 +218,7 @@ class InventoryWorkbook {
       if (definition.enabled && definition.valueType != "image") {
         sheet.attributes.push_back(definition.id);
         sheet.labels.push_back(definition.label);
+        sheet.kinds.push_back(definition.valueType);
       }
     }
     sheet.design = std::move(design);
@@ -278,10 +296,20 @@ class InventoryWorkbook {
     for (const auto* field : columns_) {
       const auto& key = field->key;
       if (field->kind == Kind::Attributes) {
-        for (const auto& id : sheet.attributes) {
+        for (std::size_t i = 0; i < sheet.attributes.size(); ++i) {
+          const auto& id = sheet.attributes[i];
           const auto value = account.gameAttributes.find(id);
           if (value != account.gameAttributes.end() && !value->is_null()) {
-            text(column, sheet.design.displayText(id, *value));
+            // Numbers and times keep their kind; everything else is its display text.
+            const auto& kind = sheet.kinds[i];
+            if (const auto number = kind == "number" ? numberOf(*value) : std::nullopt) {
+              worksheet_write_number(ws, row, column, *number, nullptr);
+            } else if (kind == "datetime" && value->is_string() &&
+                       parseUtc(value->get_ref<const std::string&>())) {
+              time(column, value->get<std::string>());
+            } else {
+              text(column, sheet.design.displayText(id, *value));
+            }
           }
           ++column;
         }
@@ -347,6 +375,7 @@ class InventoryWorkbook {
     GameDesign design;
     std::vector<std::string> attributes;  // definition ids, in the design's order
     std::vector<std::string> labels;
+    std::vector<std::string> kinds;  // value types, as `attributes`
     lxw_row_t nextRow = 0;
   };
 

@@ -92,10 +92,10 @@ json document(const std::vector<users::Role>& roles, const auth::Access& access)
     list.push_back(roleJson(role));
     policies[role.id] = role.permissions;
   }
-  return {{"roles", std::move(list)},
-          {"catalog", tenantCatalogue(access.tenantPermissions.value_or(
-                          std::vector<std::string>{}))},
-          {"policies", std::move(policies)}};
+  return {
+      {"roles", std::move(list)},
+      {"catalog", tenantCatalogue(access.tenantPermissions.value_or(std::vector<std::string>{}))},
+      {"policies", std::move(policies)}};
 }
 
 http::Reply readDocument(http::Request& request, Services& services) {
@@ -210,8 +210,8 @@ http::Reply saveOrder(http::Request& request, Services& services) {
   }
   const auto now = formatUtc(services.clock());
   for (auto& role : roles) {
-    role.position = static_cast<int>(std::find(order->begin(), order->end(), role.id) -
-                                      order->begin());
+    role.position =
+        static_cast<int>(std::find(order->begin(), order->end(), role.id) - order->begin());
     memberships.updateRole(role, now);
   }
   std::sort(roles.begin(), roles.end(),

@@ -113,9 +113,12 @@ constexpr std::string_view kRoleColumns =
     "SELECT id, tenant_id, name, description, enabled, position, permissions FROM roles";
 
 users::Role readRole(const Row& row) {
-  return users::Role{row.text(0),    row.optionalText(1),
-                     row.text(2),    row.text(3),
-                     row.boolean(4), static_cast<int>(row.integer(5)),
+  return users::Role{row.text(0),
+                     row.optionalText(1),
+                     row.text(2),
+                     row.text(3),
+                     row.boolean(4),
+                     static_cast<int>(row.integer(5)),
                      fromJsonList(row.text(6))};
 }
 

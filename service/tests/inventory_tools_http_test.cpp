@@ -12,6 +12,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
 
 #include "common/base64url.h"
 #include "tests/accounts_fixture.h"
@@ -207,8 +208,25 @@ TEST_F(AccountsHttpTest, ExportWritesOneSheetPerGameWithSumsAndNamesAndNoSecrets
   first["recoveryEmployeeId"] = adminId_;
   const auto a = create(admin, first);
   create(admin, form("login-export-2", "20.00"));
+  // A number and a time attribute keep their kinds in the workbook.
+  {
+    auto connection = app_->database().connect();
+    for (const auto& [id, label, control, kind] :
+         {std::tuple{"NY", "等级", "number", "number"},
+          std::tuple{"TY", "最近登录", "datetime", "datetime"}}) {
+      attributes::AttributeDefinition definition;
+      definition.id = definition.code = id;
+      definition.gameId = gameY_;
+      definition.label = label;
+      definition.controlType = control;
+      definition.valueType = kind;
+      definition.sortOrder = 1;
+      store::AttributeStore(*connection).insertDefinition(definition);
+    }
+  }
   auto other = form("login-export-3", "5.00");
   other["gameId"] = gameY_;
+  other["gameAttributes"] = {{"NY", 24}, {"TY", "2026-11-25T14:30:00+08:00"}};
   create(admin, other);
 
   const auto answer = bodyOf(admin.get(kAccounts + "/export?sortBy=number&sortOrder=asc"));
@@ -223,6 +241,16 @@ TEST_F(AccountsHttpTest, ExportWritesOneSheetPerGameWithSumsAndNamesAndNoSecrets
   ASSERT_EQ(sheets.size(), 2u);
   EXPECT_EQ(sheets.at(0).value("name", ""), "乙游戏");
   EXPECT_EQ(sheets.at(1).value("name", ""), "甲游戏");
+  const auto& typed = sheets.at(0).at("rows");
+  const auto at = [&](const char* label) {
+    const auto& header = typed.at(3);
+    for (std::size_t i = 0; i < header.size(); ++i) {
+      if (header.at(i) == label) return typed.at(4).at(i);
+    }
+    return json();
+  };
+  EXPECT_EQ(at("等级"), 24.0);
+  EXPECT_EQ(at("最近登录"), "date:2026-11-25 14:30");
   const auto& sheet = sheets.at(1);
   const auto& rows = sheet.at("rows");
   EXPECT_EQ(sheet.value("frozen", ""), "A2");

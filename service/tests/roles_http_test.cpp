@@ -57,8 +57,8 @@ TEST_F(AccountsHttpTest, RolesAreCreatedOrderedSwitchedAndDeletedOnlyWhenUnassig
   EXPECT_EQ(ids(reordered.at("roles")), (std::vector<std::string>{store["id"], finance["id"]}));
   expectError(admin.put(kRoles + "/order", {{"order", {store["id"]}}}), 409);
 
-  const auto switched = bodyOf(
-      admin.patch(kRoles + "/roles/" + finance.value("id", ""), {{"enabled", false}}));
+  const auto switched =
+      bodyOf(admin.patch(kRoles + "/roles/" + finance.value("id", ""), {{"enabled", false}}));
   EXPECT_FALSE(switched.value("enabled", true));
   expectError(admin.patch(kRoles + "/roles/tenant_admin", {{"name", "x"}}), 404);
   auto other = signedIn("admin.b");
@@ -69,10 +69,10 @@ TEST_F(AccountsHttpTest, RolesAreCreatedOrderedSwitchedAndDeletedOnlyWhenUnassig
   // A role assigned to someone stays until the assignment is gone.
   member(tenantA_, user("finance.a"), false, {finance.value("id", "")});
   const auto refused = admin.del(kRoles + "/roles/" + finance.value("id", ""));
-  EXPECT_EQ(bodyOf(refused, 409).value("message", ""), "角色「财务」已分配给 1 个用户，请先移除分配");
+  EXPECT_EQ(bodyOf(refused, 409).value("message", ""),
+            "角色「财务」已分配给 1 个用户，请先移除分配");
   ASSERT_TRUE(admin.del(kRoles + "/roles/" + store.value("id", "")));
-  EXPECT_EQ(ids(bodyOf(admin.get(kRoles)).at("roles")),
-            (std::vector<std::string>{finance["id"]}));
+  EXPECT_EQ(ids(bodyOf(admin.get(kRoles)).at("roles")), (std::vector<std::string>{finance["id"]}));
 }
 
 TEST_F(AccountsHttpTest, RoleKeysApplyFromTheNextCallAndOnlyWithinTheTenantsSet) {
@@ -86,11 +86,11 @@ TEST_F(AccountsHttpTest, RoleKeysApplyFromTheNextCallAndOnlyWithinTheTenantsSet)
 
   // The dashboard brings the inventory view with it; the administrator's entry and unknown
   // roles are left aside.
-  const auto saved = bodyOf(admin.put(
-      kRoles, {{"policies",
-                {{roleId, {"dashboard.view", "account.export", "account.export"}},
-                 {"tenant_admin", {"account.view"}},
-                 {"gone", {"account.view"}}}}}));
+  const auto saved =
+      bodyOf(admin.put(kRoles, {{"policies",
+                                 {{roleId, {"dashboard.view", "account.export", "account.export"}},
+                                  {"tenant_admin", {"account.view"}},
+                                  {"gone", {"account.view"}}}}}));
   EXPECT_EQ(saved.at("policies"),
             json({{roleId, {"dashboard.view", "account.export", "account.view"}}}));
   bodyOf(finance.get(exportPath));
