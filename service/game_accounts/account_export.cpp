@@ -63,7 +63,7 @@ constexpr std::string_view kMimeType =
     "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
 // Times are shown on the clock of the reader's machine when it says which, else Beijing time.
 constexpr int kDefaultUtcOffsetMinutes = 8 * 60;
-constexpr std::int64_t kMaxUtcOffsetMinutes = 14 * 60;
+constexpr std::int64_t kMaxUtcOffsetMinutes = std::int64_t{14} * 60;
 constexpr int kHeaderRow = 3;
 constexpr std::size_t kChunk = 500;
 // A cell holds at most 32 767 characters; longer texts are cut well before.

@@ -120,8 +120,9 @@ http::Reply savePolicies(http::Request& request, Services& services) {
   store::MembershipStore memberships(*connection);
   auto roles = memberships.tenantRoles(access.tenant->id);
   const auto now = formatUtc(services.clock());
-  for (const auto& [roleId, keys] : policies->items()) {
-    auto keysOf = checkedKeys(keys);
+  for (const auto& entry : policies->items()) {
+    const auto& roleId = entry.key();
+    auto keysOf = checkedKeys(entry.value());
     if (roleId == kAdministratorRole) continue;
     const auto role = std::find_if(roles.begin(), roles.end(),
                                    [&](const users::Role& r) { return r.id == roleId; });
