@@ -87,26 +87,6 @@ void MembershipStore::setTenantMemberEnabled(std::string_view tenantId, std::str
       enabled, now, tenantId, userId);
 }
 
-std::optional<users::Role> MembershipStore::role(std::string_view id,
-                                                 const std::optional<std::string>& tenantId) {
-  auto query = connection_.prepare(
-      tenantId ? "SELECT id, tenant_id, name, description, enabled, position, permissions"
-                 " FROM roles WHERE id = ? AND tenant_id = ?"
-               : "SELECT id, tenant_id, name, description, enabled, position, permissions"
-                 " FROM roles WHERE id = ? AND tenant_id IS NULL");
-  query.bind(id);
-  if (tenantId) query.bindAt(2, std::string_view(*tenantId));
-  if (!query.next()) return std::nullopt;
-  const Row row = query.row();
-  return users::Role{row.text(0),
-                     row.optionalText(1),
-                     row.text(2),
-                     row.text(3),
-                     row.boolean(4),
-                     static_cast<int>(row.integer(5)),
-                     fromJsonList(row.text(6))};
-}
-
 namespace {
 
 constexpr std::string_view kRoleColumns =
@@ -123,6 +103,17 @@ users::Role readRole(const Row& row) {
 }
 
 }  // namespace
+
+std::optional<users::Role> MembershipStore::role(std::string_view id,
+                                                 const std::optional<std::string>& tenantId) {
+  auto query = connection_.prepare(
+      std::string(kRoleColumns) +
+      (tenantId ? " WHERE id = ? AND tenant_id = ?" : " WHERE id = ? AND tenant_id IS NULL"));
+  query.bind(id);
+  if (tenantId) query.bindAt(2, std::string_view(*tenantId));
+  if (!query.next()) return std::nullopt;
+  return readRole(query.row());
+}
 
 std::vector<users::Role> MembershipStore::tenantRoles(std::string_view tenantId) {
   auto query = connection_.prepare(std::string(kRoleColumns) +

@@ -2,8 +2,9 @@ import { execFileSync } from 'node:child_process'
 import { mkdtempSync, rmSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join, resolve } from 'node:path'
-import { expect, test, type Page, type Response } from '@playwright/test'
+import { expect, test, type Page } from '@playwright/test'
 import { demoPassword, demoServiceForFile } from './support/demo'
+import { isListCall, listAfter as listCall } from './support/inventoryCalls'
 import { signIn } from './support/signIn'
 
 // Each test walks several dialogs of the inventory; under a loaded machine 60 s is too tight.
@@ -27,22 +28,13 @@ interface ListAnswer {
   total: number
 }
 
-function isListCall(response: Response): boolean {
-  const url = new URL(response.url())
-  return url.pathname === '/api/v1/game-accounts' && response.request().method() === 'GET'
-}
-
 /** Runs `act` and hands back the query of the inventory page it made the screen load. */
 async function listAfter(
   page: Page,
   act: () => Promise<unknown>,
-  expectQuery: (query: URLSearchParams) => boolean = () => true,
+  expectQuery?: (query: URLSearchParams) => boolean,
 ): Promise<URLSearchParams> {
-  const waiting = page.waitForResponse(
-    (response) => isListCall(response) && expectQuery(new URL(response.url()).searchParams),
-  )
-  await act()
-  return new URL((await waiting).url()).searchParams
+  return (await listCall<ListAnswer>(page, act, expectQuery)).query
 }
 
 /** Signs the demo user in and opens 库存管理; answers the query of the first list call. */

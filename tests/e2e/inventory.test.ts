@@ -1,5 +1,6 @@
-import { expect, test, type Page, type Response } from '@playwright/test'
+import { expect, test, type Page } from '@playwright/test'
 import { demoPassword, demoServiceForFile } from './support/demo'
+import { isListCall, listAfter as listCall } from './support/inventoryCalls'
 import { signIn } from './support/signIn'
 
 // These tests walk through several screens each; under a loaded machine 30 s is too tight.
@@ -21,26 +22,13 @@ interface ListAnswer {
   total: number
 }
 
-function isListCall(response: Response): boolean {
-  const url = new URL(response.url())
-  return url.pathname === '/api/v1/game-accounts' && response.request().method() === 'GET'
-}
-
 /** Runs `act` and hands back the inventory page it made the screen load. */
-async function listAfter(
+function listAfter(
   page: Page,
   act: () => Promise<unknown>,
-  expectQuery: (query: URLSearchParams) => boolean = () => true,
+  expectQuery?: (query: URLSearchParams) => boolean,
 ): Promise<{ query: URLSearchParams; answer: ListAnswer }> {
-  const waiting = page.waitForResponse(
-    (response) => isListCall(response) && expectQuery(new URL(response.url()).searchParams),
-  )
-  await act()
-  const response = await waiting
-  return {
-    query: new URL(response.url()).searchParams,
-    answer: (await response.json()) as ListAnswer,
-  }
+  return listCall<ListAnswer>(page, act, expectQuery)
 }
 
 async function openInventory(page: Page, user = 'demo'): Promise<ListAnswer> {
