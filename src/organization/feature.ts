@@ -5,7 +5,8 @@ export default defineFeature({
   settingsPages: [
     { hub: 'organization', path: '/settings/company', title: '公司信息', workspaces: ['tenant'], policy: { tenant: 'company.view' }, sort: 1 },
     { hub: 'organization', path: '/organization', title: '部门与员工', workspaces: ['tenant'], policy: { tenant: 'departments.view' }, sort: 2 },
-    { hub: 'organization', path: '/settings/roles', title: '角色管理', workspaces: ['tenant', 'platform'], policy: { tenant: 'roles.manage', platform: 'platform.roles.view' }, sort: 4 },
+    // The platform workspace joins this page (with 'platform.roles.view') once its roles screen exists.
+    { hub: 'organization', path: '/settings/roles', title: '角色管理', workspaces: ['tenant'], policy: { tenant: 'roles.manage' }, sort: 4, screen: () => import('@/organization/roles/RoleSettingsView.vue') },
     { hub: 'organization', path: '/settings/business', title: '业务配置', workspaces: ['tenant'], policy: { tenant: 'company.view' }, sort: 5 },
     { hub: 'system', path: '/settings/dictionaries', title: '业务字典', workspaces: ['tenant'], policy: { tenant: 'dictionary-items.view' }, sort: 1 },
   ],
