@@ -10,11 +10,13 @@ export function useOrganizationTabs() {
   const route = useRoute()
   const router = useRouter()
   const identityStore = useIdentityStore()
-  const tabs = computed<PageTab[]>(() =>
-    hubPages('organization')
-      .filter((page) => canVisit(router, identityStore.identity, page.path))
-      .map((page) => ({ key: page.path, label: page.title })),
-  )
+  // A single page needs no tab strip.
+  const tabs = computed<PageTab[]>(() => {
+    const pages = hubPages('organization').filter((page) =>
+      canVisit(router, identityStore.identity, page.path),
+    )
+    return pages.length > 1 ? pages.map((page) => ({ key: page.path, label: page.title })) : []
+  })
   const tab = computed({
     get: () => route.path,
     set: (path: string | undefined) => {
