@@ -114,7 +114,7 @@ describe('screens still to be built', () => {
       within(nav)
         .getAllByRole('link')
         .map((link) => link.textContent?.trim()),
-    ).toEqual(['账号管理', '任务中心', '店铺管理', '个人中心'])
+    ).toEqual(['账号管理', '任务中心', '店铺管理', '组织管理', '个人中心'])
     // No link to the workbench from the brand, no settings pages not built in the user menu.
     expect(screen.getByTestId('company-brand').tagName).toBe('SPAN')
     await fireEvent.keyDown(screen.getByRole('button', { name: '用户菜单' }), { key: 'Enter' })
