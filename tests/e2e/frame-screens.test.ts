@@ -34,7 +34,13 @@ test('the demo administrator lands on the first built screen; every menu entry s
   await signIn(page, 'demo', demoPassword)
   await expect(page).toHaveURL(/\/accounts$/)
   await expect(page.getByRole('heading', { name: '账号管理', level: 1 })).toBeVisible()
-  expect(await walkMenu(page)).toEqual(['/accounts', '/tasks', '/stores', '/settings/profile'])
+  expect(await walkMenu(page)).toEqual([
+    '/accounts',
+    '/tasks',
+    '/stores',
+    '/settings/roles',
+    '/settings/profile',
+  ])
 
   // The user menu offers nothing that leads nowhere.
   await page.getByRole('button', { name: '用户菜单' }).click()
